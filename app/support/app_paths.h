@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Folders the module works with. The per-user folders are named after the organisation and
+// application names the host sets on QCoreApplication.
+namespace AppPaths {
+// The asset folder (".env", catalogues, images, fonts); set by the module entry.
+QString assetsDir();
+void setAssetsDir(const QString& path);
+QString asset(const QString& relativePath);
+
+// Per-user folders, created on demand.
+QString appDataDir(); // settings store
+QString cacheDir();   // game packages, launcher releases, image cache
+QString configDir();  // fallback key file of the settings store
+} // namespace AppPaths

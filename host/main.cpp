@@ -1,0 +1,46 @@
+#include "host_platform.h"
+#include "host_rules.h"
+#include "main_window.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+constexpr int kOriginX = 10;
+constexpr int kOriginY = 10;
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+} // namespace
+
+int main(int argc, char** argv) {
+    HostPlatform::prepareProcess();
+
+    QApplication application(argc, argv);
+    // The module reads these: its version, and the names of its per-user folders.
+    QCoreApplication::setOrganizationName(QStringLiteral("Tovalin"));
+    QCoreApplication::setApplicationName(QStringLiteral("tovalin_base"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.1.02"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tovalin BASE"));
+
+    // Resolved against the executable's folder, so the program starts from any working directory.
+    const QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+
+    int exitCode = 0;
+    {
+        MainWindow window(dataDir, HostRules::moduleArguments(QCoreApplication::arguments()));
+        window.setWindowTitle(QStringLiteral("Tovalin BASE"));
+        // Logical pixels; Qt applies the monitor's DPI.
+        window.move(kOriginX, kOriginY);
+        window.resize(kWidth, kHeight);
+        if (!window.createContent()) {
+            std::fputs("Failed to create view controller.\n", stderr);
+            std::fflush(stderr);
+            return 1;
+        }
+        exitCode = QApplication::exec();
+    }
+    HostPlatform::finishProcess();
+    return exitCode;
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build and tests need (only those missing), then configures
+# and builds into ./build. Sourced by run.sh and test.sh.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${TOVALIN_BUILD_DIR:-$ROOT/build}"
+
+PACKAGES=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-svg-dev qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools qt6-translations-l10n
+    qcoro-qt6-dev nlohmann-json3-dev libarchive-dev qtkeychain-qt6-dev libsodium-dev
+    libcpp-httplib-dev libxkbcommon-dev
+    xvfb xauth fonts-noto-cjk fonts-material-design-icons-iconfont
+    gnome-keyring dbus dbus-x11 libsecret-1-0
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${TOVALIN_BUILD_TYPE:-RelWithDebInfo}" \
+    -DTOVALIN_WERROR="${TOVALIN_WERROR:-ON}" >/dev/null
+cmake --build "$BUILD_DIR" --parallel "$(nproc)"
