@@ -12,6 +12,8 @@ struct Auth {
 
     static std::shared_ptr<const Auth> fromJson(const nlohmann::ordered_json& json);
     nlohmann::ordered_json toJson() const;
+    // Never shows the token: text forms end up in logs.
+    QString toString() const;
 };
 
 using AuthPtr = std::shared_ptr<const Auth>;

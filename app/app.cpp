@@ -1,0 +1,87 @@
+#include "app.h"
+
+#include "data/logger/logger.h"
+#include "l10n/s.h"
+#include "router.h"
+#include "support/async.h"
+#include "support/process_exit.h"
+#include "view/page/home_page.h"
+#include "view/page/login_page.h"
+#include "view/page/maintenance_page.h"
+#include "view/page/policy_check_page.h"
+#include "view/page/profile_page.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLocale>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+QCoro::Task<void> checkSingleInstance(MultiProcessController controller) {
+    if (co_await controller.isAlreadyRunning()) {
+        log().info(u"The lock file \"" + controller.lockFileName() +
+                   u"\" cannot be created; another instance is taken to be running.");
+        ProcessExit::request(0);
+    }
+}
+} // namespace
+
+App::App(Language language, QWidget* parent) : QWidget(parent), language_(language) {
+    setObjectName(QStringLiteral("App"));
+    initState();
+    build();
+}
+
+App::~App() {
+    router().detach();
+    multiProcessController_.onAppExit();
+}
+
+Router& App::router() { return Router::instance(); }
+
+QStringList App::fontFamilies() {
+    return {QStringLiteral("SmartFontUI"), QStringLiteral("Noto Sans CJK JP"),
+            QStringLiteral("Noto Sans JP"), QStringLiteral("Yu Gothic UI"),
+            QStringLiteral("Meiryo UI")};
+}
+
+void App::initState() {
+    // Runs beside the building of the first screen; a failure ends the process.
+    Async::startDetached(checkSingleInstance(multiProcessController_));
+}
+
+void App::build() {
+    QApplication::setApplicationDisplayName(QStringLiteral("Tovalin BASE"));
+    QFont font = QApplication::font();
+    font.setFamilies(fontFamilies());
+    QApplication::setFont(font);
+
+    // The locale of the language restored at start; a later language change reloads the texts
+    // but keeps this locale until the next start.
+    const QLocale locale(LanguageExt::localeCode(language_));
+    QLocale::setDefault(locale);
+    setLocale(locale);
+    S::load(locale);
+
+    navigator_ = new QStackedWidget(this);
+    navigator_->setObjectName(QStringLiteral("navigator"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(navigator_);
+
+    Router& router = App::router();
+    router.setRoutes({
+        {QStringLiteral("/"), [](const QUrlQuery&) { return new HomePage; }},
+        {QStringLiteral("/login"), [](const QUrlQuery&) { return new LoginPage; }},
+        {QStringLiteral("/maintenance"), [](const QUrlQuery&) { return new MaintenancePage; }},
+        {QStringLiteral("/check-policy"), [](const QUrlQuery&) { return new PolicyCheckPage; }},
+        {QStringLiteral("/profile"),
+         [](const QUrlQuery& query) {
+             return new ProfilePage(query.queryItemValue(QStringLiteral("isFirstLogin")) ==
+                                    QLatin1String("true"));
+         }},
+    });
+    router.attach(navigator_);
+    router.go(QStringLiteral("/"));
+}

@@ -1,0 +1,76 @@
+#include "app_main.h"
+
+#include "app.h"
+#include "data/app_storage.h"
+#include "domain/constant/environment.h"
+#include "support/app_paths.h"
+#include "support/async.h"
+#include "support/dot_env.h"
+#include "support/platform_services.h"
+#include "support/process_exit.h"
+
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+RootView::RootView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("RootView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void RootView::setApp(App* app) {
+    app_ = app;
+    layout()->addWidget(app);
+}
+
+void loadConfiguration() {
+    const QString path = AppPaths::asset(QStringLiteral(".env"));
+    try {
+        dotenv().load(path);
+    } catch (const EnvFileError& error) {
+        throw StartupError(QString::fromStdString(error.what()));
+    }
+    const auto baseUrl = dotenv().get(QStringLiteral("API_BASE_URL"));
+    if (!baseUrl || baseUrl->isEmpty())
+        throw StartupError(u"The configuration file " + path + u" has no API_BASE_URL.");
+    const auto environment = dotenv().get(QStringLiteral("APP_ENVIRONMENT"));
+    if (!environment)
+        throw StartupError(u"The configuration file " + path + u" has no APP_ENVIRONMENT.");
+    try {
+        EnvironmentExtension::from(*environment);
+    } catch (const std::exception&) {
+        throw StartupError(u"APP_ENVIRONMENT in the configuration file " + path + u" is \"" +
+                           *environment + u"\"; it must be local, staging or production.");
+    }
+}
+
+QCoro::Task<void> run(QPointer<RootView> root, std::function<void()> onFirstFrame) {
+    try {
+        loadConfiguration();
+        const auto stored = co_await AppStorage::read(QStringLiteral("key.language"));
+        const Language language =
+            stored ? LanguageExt::fromName(*stored).value_or(Language::ENGLISH) : Language::ENGLISH;
+        if (!root)
+            co_return;
+        root->setApp(new App(language));
+        if (onFirstFrame)
+            onFirstFrame();
+    } catch (...) {
+        const auto error = std::current_exception();
+        // The central handler sends its log entry when it can; no screen exists to show anything.
+        Async::reportFailure(error);
+        const QString line = u"Tovalin BASE cannot start: " + Async::describe(error) + u'\n';
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        ProcessExit::request(1);
+    }
+}
+
+RootView* appMain(StartOptions options) {
+    PlatformServices::bind();
+    AppPaths::setAssetsDir(options.assetsDir);
+    auto* root = new RootView;
+    Async::startDetached(run(root, std::move(options.onFirstFrame)));
+    return root;
+}

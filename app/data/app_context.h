@@ -1,0 +1,30 @@
+#pragma once
+
+#include "domain/constant/language.h"
+#include "domain/model/auth.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+// The session values the whole program shares: the stored login, a player's login held only in
+// memory, and the user-interface language.
+class AppContext {
+public:
+    // The temporary login when one is set, otherwise the stored one; null when there is neither.
+    // Throws TypeFailure when the stored value is not a JSON object with a text "token".
+    static QCoro::Task<AuthPtr> auth();
+    // Stores the login; null removes it.
+    static QCoro::Task<void> setAuth(AuthPtr auth);
+    // Memory only; null clears it, which makes the stored login current again.
+    static void setTemporaryAuth(AuthPtr auth);
+    static AuthPtr temporaryAuth();
+
+    // The stored language; none for no entry or a text that is not exactly a language name.
+    static QCoro::Task<std::optional<Language>> language();
+    // Stores the language's name, then loads the message catalogue of its locale.
+    static QCoro::Task<void> setLanguage(Language language);
+
+    // Tests: forget the temporary login.
+    static void resetForTesting();
+};

@@ -1,0 +1,246 @@
+#include "data/encrypted_store.h"
+
+#include "data/logger/logger.h"
+#include "data/store_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace {
+constexpr qsizetype kHeaderSize = sizeof(EncryptedStore::kMagic) + 1;
+constexpr qsizetype kNonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr qsizetype kTagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+
+// The file holds something other than a store this program can open; the text says why and
+// never quotes its content.
+struct Unreadable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+QByteArray header() {
+    QByteArray bytes(EncryptedStore::kMagic, sizeof(EncryptedStore::kMagic));
+    bytes.append(EncryptedStore::kFormatVersion);
+    return bytes;
+}
+
+const unsigned char* bytesOf(const QByteArray& data) {
+    return reinterpret_cast<const unsigned char*>(data.constData());
+}
+} // namespace
+
+// Awaiting a turn suspends while another operation holds it; the value it yields hands the turn
+// on when it goes out of scope, also when the operation fails.
+class EncryptedStore::Turn {
+public:
+    class Held {
+    public:
+        explicit Held(EncryptedStore* store) : store_(store) {}
+        Held(Held&& other) noexcept : store_(std::exchange(other.store_, nullptr)) {}
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        Held& operator=(Held&&) = delete;
+        ~Held() {
+            if (store_)
+                store_->passTurn();
+        }
+
+    private:
+        EncryptedStore* store_;
+    };
+
+    explicit Turn(EncryptedStore* store) : store_(store) {}
+
+    bool await_ready() const noexcept {
+        if (store_->busy_)
+            return false;
+        store_->busy_ = true;
+        return true;
+    }
+    void await_suspend(std::coroutine_handle<> waiter) { store_->waiting_.push_back(waiter); }
+    Held await_resume() const noexcept { return Held(store_); }
+
+private:
+    EncryptedStore* store_;
+};
+
+EncryptedStore::EncryptedStore(QString filePath, std::shared_ptr<KeyProvider> keyProvider)
+    : filePath_(std::move(filePath)), keyProvider_(std::move(keyProvider)) {
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not be initialised");
+}
+
+EncryptedStore::~EncryptedStore() = default;
+
+std::optional<KeyProvider::Source> EncryptedStore::keySource() const {
+    if (!key_)
+        return std::nullopt;
+    return key_->source;
+}
+
+EncryptedStore::Turn EncryptedStore::takeTurn() {
+    return Turn(this);
+}
+
+void EncryptedStore::passTurn() {
+    if (waiting_.empty()) {
+        busy_ = false;
+        return;
+    }
+    // The turn stays taken and goes to the next waiter, resumed from the event loop rather than
+    // from inside the operation that is just ending.
+    const std::coroutine_handle<> next = waiting_.front();
+    waiting_.pop_front();
+    QTimer::singleShot(0, [next] { next.resume(); });
+}
+
+QCoro::Task<std::optional<QString>> EncryptedStore::read(QString key) {
+    if (!loaded_) {
+        const auto turn = co_await takeTurn();
+        co_await ensureLoaded();
+    }
+    const auto it = entries_.constFind(key);
+    if (it == entries_.constEnd())
+        co_return std::nullopt;
+    co_return *it;
+}
+
+QCoro::Task<void> EncryptedStore::write(QString key, QString value) {
+    const auto turn = co_await takeTurn();
+    co_await ensureLoaded();
+    const auto it = entries_.constFind(key);
+    if (it != entries_.constEnd() && *it == value)
+        co_return;
+    QHash<QString, QString> next = entries_;
+    next.insert(key, value);
+    save(next);
+    entries_ = std::move(next);
+}
+
+QCoro::Task<void> EncryptedStore::remove(QString key) {
+    const auto turn = co_await takeTurn();
+    co_await ensureLoaded();
+    if (!entries_.contains(key))
+        co_return;
+    QHash<QString, QString> next = entries_;
+    next.remove(key);
+    save(next);
+    entries_ = std::move(next);
+}
+
+QCoro::Task<void> EncryptedStore::ensureLoaded() {
+    if (loaded_)
+        co_return;
+    if (!key_) {
+        KeyProvider::Key key = co_await keyProvider_->obtainKey();
+        if (key.bytes.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES)
+            throw std::runtime_error("the settings store key has the wrong size");
+        key_ = std::move(key);
+    }
+
+    QFile file(filePath_);
+    if (!file.exists()) {
+        entries_.clear();
+        loaded_ = true;
+        co_return;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        throw StoreFiles::failure(QStringLiteral("Cannot open the settings store"), filePath_,
+                                  file);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw StoreFiles::failure(QStringLiteral("Cannot read the settings store"), filePath_,
+                                  file);
+    file.close();
+
+    try {
+        entries_ = decode(bytes);
+    } catch (const Unreadable& e) {
+        // Kept for inspection or recovery instead of being overwritten by the next write.
+        const QString aside = StoreFiles::moveAside(filePath_);
+        log().error(u"The settings store could not be opened and was moved aside to " + aside +
+                        u"; starting with an empty store.",
+                    QString::fromUtf8(e.what()));
+        entries_.clear();
+    }
+    loaded_ = true;
+}
+
+QHash<QString, QString> EncryptedStore::decode(const QByteArray& file) const {
+    if (file.size() < kHeaderSize + kNonceSize + kTagSize)
+        throw Unreadable("the file is too short to be a settings store");
+    const QByteArray head = file.left(kHeaderSize);
+    if (!head.startsWith(QByteArray(kMagic, sizeof(kMagic))))
+        throw Unreadable("the file is not a settings store");
+    if (head.back() != kFormatVersion)
+        throw Unreadable("the settings store has an unknown format version");
+
+    const QByteArray nonce = file.mid(kHeaderSize, kNonceSize);
+    const QByteArray cipher = file.mid(kHeaderSize + kNonceSize);
+    QByteArray plain(cipher.size() - kTagSize, Qt::Uninitialized);
+    unsigned long long plainSize = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+            reinterpret_cast<unsigned char*>(plain.data()), &plainSize, nullptr, bytesOf(cipher),
+            static_cast<unsigned long long>(cipher.size()), bytesOf(head),
+            static_cast<unsigned long long>(head.size()), bytesOf(nonce),
+            bytesOf(key_->bytes)) != 0)
+        throw Unreadable("decryption failed: another key, or the file was changed");
+    plain.truncate(static_cast<qsizetype>(plainSize));
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(plain, &error);
+    sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw Unreadable("the decrypted settings are not a JSON object");
+
+    QHash<QString, QString> entries;
+    const QJsonObject object = document.object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!it.value().isString())
+            throw Unreadable("a settings entry is not a text");
+        entries.insert(it.key(), it.value().toString());
+    }
+    return entries;
+}
+
+void EncryptedStore::save(const QHash<QString, QString>& entries) {
+    QJsonObject object;
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
+        object.insert(it.key(), it.value());
+    QByteArray plain = QJsonDocument(object).toJson(QJsonDocument::Compact);
+
+    const QByteArray head = header();
+    QByteArray nonce(kNonceSize, Qt::Uninitialized);
+    randombytes_buf(nonce.data(), static_cast<size_t>(nonce.size()));
+    QByteArray cipher(plain.size() + kTagSize, Qt::Uninitialized);
+    unsigned long long cipherSize = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        reinterpret_cast<unsigned char*>(cipher.data()), &cipherSize, bytesOf(plain),
+        static_cast<unsigned long long>(plain.size()), bytesOf(head),
+        static_cast<unsigned long long>(head.size()), nullptr, bytesOf(nonce),
+        bytesOf(key_->bytes));
+    sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
+    cipher.truncate(static_cast<qsizetype>(cipherSize));
+
+    QDir().mkpath(QFileInfo(filePath_).absolutePath());
+    // Written to a temporary file and renamed over the old one on commit.
+    QSaveFile file(filePath_);
+    if (!file.open(QIODevice::WriteOnly))
+        throw StoreFiles::failure(QStringLiteral("Cannot write the settings store"), filePath_,
+                                  file);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(head);
+    file.write(nonce);
+    file.write(cipher);
+    if (!file.commit())
+        throw StoreFiles::failure(QStringLiteral("Cannot write the settings store"), filePath_,
+                                  file);
+}

@@ -1,0 +1,101 @@
+#include "data/keychain_key_provider.h"
+
+#include "data/key_file_key_provider.h"
+#include "support/app_paths.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+
+#include <qt6keychain/keychain.h>
+
+#include <sodium.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+struct Outcome {
+    // None when the job gave no answer in time.
+    std::optional<QKeychain::Error> error;
+    QString errorString;
+};
+
+// A job that times out is left to delete itself, as it may still answer later.
+QCoro::Task<Outcome> run(QKeychain::Job* job, std::chrono::milliseconds timeout) {
+    job->setAutoDelete(false);
+    // The task starts at once and connects before the job can finish.
+    auto finished = qCoro(job, &QKeychain::Job::finished, timeout);
+    job->start();
+    const auto answer = co_await std::move(finished);
+    if (!answer) {
+        job->setAutoDelete(true);
+        co_return Outcome{std::nullopt, QStringLiteral("no answer in time")};
+    }
+    Outcome outcome{job->error(), job->errorString()};
+    job->deleteLater();
+    co_return outcome;
+}
+
+void warnOnce(const QString& keyFilePath, const QString& reason) {
+    static std::atomic<bool> warned{false};
+    if (warned.exchange(true))
+        return;
+    qWarning("No credential store is available (%s); the settings store key is kept in %s",
+             qUtf8Printable(reason), qUtf8Printable(keyFilePath));
+}
+} // namespace
+
+KeychainKeyProvider::KeychainKeyProvider(QString service, QString keyName, QString keyFilePath,
+                                         std::chrono::milliseconds timeout)
+    : service_(std::move(service)), keyName_(std::move(keyName)),
+      keyFilePath_(std::move(keyFilePath)), timeout_(timeout) {}
+
+std::shared_ptr<KeychainKeyProvider> KeychainKeyProvider::forApplication() {
+    return std::make_shared<KeychainKeyProvider>(
+        QCoreApplication::organizationName() + u'/' + QCoreApplication::applicationName(),
+        QStringLiteral("settings-store-key"), AppPaths::configDir() + u"/settings.key");
+}
+
+QCoro::Task<KeyProvider::Key> KeychainKeyProvider::obtainKey() {
+    const ReadResult stored = co_await readEntry();
+    if (stored.answer == Answer::Unavailable)
+        co_return fromKeyFile(stored.reason);
+    if (stored.answer == Answer::Found && stored.data.size() == kKeySize)
+        co_return Key{stored.data, Source::Keychain};
+
+    // No usable entry: a key file left by a run without credential store still opens the store.
+    if (auto existing = KeyFileKeyProvider::loadExisting(keyFilePath_))
+        co_return Key{*existing, Source::KeyFile};
+
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not be initialised");
+    QByteArray fresh(kKeySize, Qt::Uninitialized);
+    randombytes_buf(fresh.data(), static_cast<size_t>(fresh.size()));
+    if (co_await writeEntry(fresh))
+        co_return Key{fresh, Source::Keychain};
+    co_return fromKeyFile(QStringLiteral("the credential store did not take the key"));
+}
+
+QCoro::Task<KeychainKeyProvider::ReadResult> KeychainKeyProvider::readEntry() {
+    auto* job = new QKeychain::ReadPasswordJob(service_);
+    job->setKey(keyName_);
+    const Outcome outcome = co_await run(job, timeout_);
+    if (outcome.error == QKeychain::NoError)
+        co_return ReadResult{Answer::Found, job->binaryData(), {}};
+    if (outcome.error == QKeychain::EntryNotFound)
+        co_return ReadResult{Answer::NotFound, {}, {}};
+    co_return ReadResult{Answer::Unavailable, {}, outcome.errorString};
+}
+
+QCoro::Task<bool> KeychainKeyProvider::writeEntry(QByteArray key) {
+    auto* job = new QKeychain::WritePasswordJob(service_);
+    job->setKey(keyName_);
+    job->setBinaryData(key);
+    const Outcome outcome = co_await run(job, timeout_);
+    co_return outcome.error == QKeychain::NoError;
+}
+
+KeyProvider::Key KeychainKeyProvider::fromKeyFile(const QString& reason) {
+    warnOnce(keyFilePath_, reason);
+    return Key{KeyFileKeyProvider::loadOrCreate(keyFilePath_), Source::KeyFile};
+}

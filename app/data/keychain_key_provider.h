@@ -1,0 +1,44 @@
+#pragma once
+
+#include "data/key_provider.h"
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+// Keeps the key in the operating system's credential store. Where none answers (a headless
+// machine, a locked or missing service, no answer in time), the key lives in a key file instead.
+class KeychainKeyProvider : public KeyProvider {
+public:
+    KeychainKeyProvider(QString service, QString keyName, QString keyFilePath,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    // Service "<organisation>/<application>", key file in the per-user configuration folder.
+    static std::shared_ptr<KeychainKeyProvider> forApplication();
+
+    // Lookup order: the credential store's entry; when it has none, an existing key file;
+    // otherwise a new key, kept in the credential store when it takes it, else in the key file.
+    QCoro::Task<Key> obtainKey() override;
+
+    const QString& service() const { return service_; }
+    const QString& keyName() const { return keyName_; }
+    const QString& keyFilePath() const { return keyFilePath_; }
+
+private:
+    enum class Answer { Found, NotFound, Unavailable };
+    struct ReadResult {
+        Answer answer;
+        QByteArray data;
+        QString reason; // why the credential store is unavailable
+    };
+
+    QCoro::Task<ReadResult> readEntry();
+    QCoro::Task<bool> writeEntry(QByteArray key);
+    Key fromKeyFile(const QString& reason);
+
+    QString service_;
+    QString keyName_;
+    QString keyFilePath_;
+    std::chrono::milliseconds timeout_;
+};

@@ -1,0 +1,230 @@
+#include "l10n/s.h"
+
+#include "support/app_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTranslator>
+
+#include <memory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcL10n, "tovalin.l10n")
+
+using Catalogue = QHash<QString, QString>;
+using CataloguePtr = std::shared_ptr<const Catalogue>;
+
+// Lookups may come from worker threads (exceptions built there); loads come from the UI thread,
+// which alone touches the translator.
+struct Registry {
+    QMutex mutex;
+    QString localeName;
+    // By file path; a null entry remembers a missing or unreadable file.
+    QHash<QString, CataloguePtr> files;
+
+    QPointer<QTranslator> qtTranslator;
+    QString qtTranslatorLanguage;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+CataloguePtr readCatalogue(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcL10n) << "Cannot read message catalogue" << path << file.errorString();
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qCWarning(lcL10n) << "Ignoring malformed message catalogue" << path << error.errorString();
+        return {};
+    }
+    auto catalogue = std::make_shared<Catalogue>();
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        // A key with a non-text value falls back to its English default like a missing key.
+        if (it.value().isString())
+            catalogue->insert(it.key(), it.value().toString());
+    }
+    return catalogue;
+}
+
+// Caller holds the registry's mutex.
+CataloguePtr cachedCatalogue(Registry& r, const QString& name) {
+    if (AppPaths::assetsDir().isEmpty())
+        return {};
+    const QString path = AppPaths::asset(QStringLiteral("l10n/intl_") + name + u".json");
+    auto it = r.files.constFind(path);
+    if (it == r.files.constEnd())
+        it = r.files.insert(path, readCatalogue(path));
+    return it.value();
+}
+
+// Caller holds the registry's mutex.
+CataloguePtr catalogueFor(Registry& r, const QString& name) {
+    if (name.isEmpty())
+        return {};
+    if (CataloguePtr exact = cachedCatalogue(r, name))
+        return exact;
+    const qsizetype separator = name.indexOf(u'_');
+    if (separator > 0)
+        return cachedCatalogue(r, name.left(separator));
+    return {};
+}
+
+CataloguePtr currentCatalogue() {
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    return catalogueFor(r, r.localeName);
+}
+
+bool installQtTranslation(QTranslator& translator, const QString& language) {
+    const QString baseName = QStringLiteral("qtbase_") + language;
+    const QStringList folders = {
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+        QCoreApplication::applicationDirPath() + u"/translations",
+    };
+    for (const QString& folder : folders) {
+        // QTranslator::load would fall back to a bare "qtbase.qm"; only the exact file will do.
+        if (QFileInfo::exists(QDir(folder).filePath(baseName + u".qm")) &&
+            translator.load(baseName, folder))
+            return QCoreApplication::installTranslator(&translator);
+    }
+    return false;
+}
+
+// Qt's built-in texts (standard buttons, context menus) follow the language of our own texts:
+// English, unless a non-English catalogue serves the lookups. Not under the mutex: installing a
+// translator sends LanguageChange, whose handlers look texts up again.
+void applyQtTranslation(Registry& r, const QString& language) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (!r.qtTranslator) // never made, or gone with an earlier application object
+        r.qtTranslatorLanguage.clear();
+    if (language == r.qtTranslatorLanguage)
+        return;
+    if (r.qtTranslator)
+        QCoreApplication::removeTranslator(r.qtTranslator);
+    r.qtTranslatorLanguage.clear();
+    if (language.isEmpty())
+        return;
+    if (!r.qtTranslator)
+        r.qtTranslator = new QTranslator(app);
+    if (installQtTranslation(*r.qtTranslator, language))
+        r.qtTranslatorLanguage = language;
+}
+
+} // namespace
+
+S& S::current() {
+    static S instance;
+    return instance;
+}
+
+S& S::load(const QLocale& locale) {
+    const QString name = localeName(locale);
+    const QString language = QLocale::languageToCode(locale.language());
+    Registry& r = registry();
+    bool translated = false;
+    {
+        QMutexLocker lock(&r.mutex);
+        r.localeName = name;
+        translated = catalogueFor(r, name) && language != QLatin1String("en");
+    }
+    applyQtTranslation(r, translated ? language : QString());
+    return current();
+}
+
+QString S::currentLocaleName() {
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    return r.localeName;
+}
+
+QString S::localeName(const QLocale& locale) {
+    const QString language = QLocale::languageToCode(locale.language());
+    const QLocale::Territory usual = QLocale(locale.language()).territory();
+    if (locale.territory() == usual || locale.territory() == QLocale::AnyTerritory)
+        return language;
+    return language + u'_' + QLocale::territoryToCode(locale.territory());
+}
+
+void S::resetForTesting() {
+    Registry& r = registry();
+    {
+        QMutexLocker lock(&r.mutex);
+        r.localeName.clear();
+        r.files.clear();
+    }
+    applyQtTranslation(r, QString());
+}
+
+QString S::lookup(const QString& key, const QString& englishDefault) {
+    const CataloguePtr catalogue = currentCatalogue();
+    if (!catalogue)
+        return englishDefault;
+    return catalogue->value(key, englishDefault);
+}
+
+QString S::lookupWith(const QString& key, const QString& englishDefault, const QString& placeholder,
+                      const QString& argument) {
+    const CataloguePtr catalogue = currentCatalogue();
+    if (!catalogue)
+        return englishDefault;
+    const auto it = catalogue->constFind(key);
+    if (it == catalogue->constEnd())
+        return englishDefault;
+    // One pass: an argument that itself contains the placeholder stays as it is.
+    QString message = it.value();
+    return message.replace(placeholder, argument);
+}
+
+#define TOVALIN_MESSAGE(key, englishText)                                                          \
+    QString S::key() const {                                                                       \
+        return lookup(QStringLiteral(#key), QStringLiteral(englishText));                          \
+    }
+#include "l10n/messages.def"
+#undef TOVALIN_MESSAGE
+
+QString S::validation__required(const QString& label) const {
+    return lookupWith(QStringLiteral("validation__required"), label + u" is required.",
+                      QStringLiteral("{label}"), label);
+}
+
+QString S::validation__is_needed_to_number(const QString& label) const {
+    return lookupWith(QStringLiteral("validation__is_needed_to_number"),
+                      label + u"は数値である必要がります。", QStringLiteral("{label}"), label);
+}
+
+QString S::text__there_are_games_needed_to_update(int count) const {
+    const QString number = QString::number(count);
+    return lookupWith(QStringLiteral("text__there_are_games_needed_to_update"),
+                      u"There are games to needed to update（" + number + u"）",
+                      QStringLiteral("{count}"), number);
+}
+
+QString S::error__process_finished_with_error(int code) const {
+    const QString number = QString::number(code);
+    return lookupWith(QStringLiteral("error__process_finished_with_error"),
+                      u"Process terminated with an error. Error code: " + number,
+                      QStringLiteral("{code}"), number);
+}

@@ -1,0 +1,53 @@
+#include "support/platform_services.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <sodium.h>
+
+#include <cstdio>
+#include <functional>
+#include <utility>
+
+QStringList PlatformServices::bind() {
+    using Check = std::function<QString()>; // empty text: bound
+    const std::pair<const char*, Check> services[] = {
+        {"encrypted storage",
+         [] {
+             return sodium_init() < 0 ? QStringLiteral("the cryptography library failed to start")
+                                      : QString();
+         }},
+        {"version information",
+         [] {
+             return QCoreApplication::applicationVersion().isEmpty()
+                        ? QStringLiteral("the host set no version")
+                        : QString();
+         }},
+        {"user folders",
+         []() -> QString {
+             for (const auto location :
+                  {QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation}) {
+                 const QString path = QStandardPaths::writableLocation(location);
+                 if (path.isEmpty())
+                     return QStringLiteral("no per-user folder is known");
+                 if (!QDir().mkpath(path))
+                     return QString(u"cannot create " + path);
+             }
+             return QString();
+         }},
+        {"url opening", [] { return QString(); }},
+    };
+
+    QStringList lines;
+    for (const auto& [name, check] : services) {
+        const QString error = check();
+        if (error.isEmpty())
+            continue;
+        const QString line = u"Failed to bind platform service \"" + QLatin1String(name) +
+                             u"\": " + error;
+        lines << line;
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    }
+    return lines;
+}

@@ -1,0 +1,3 @@
+#include "view/page/policy_check_page.h"
+
+PolicyCheckPage::PolicyCheckPage(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("PolicyCheckPage")); }

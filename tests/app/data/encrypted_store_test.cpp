@@ -1,0 +1,432 @@
+// The encrypted settings store on real files: round trips through the file, overlapping
+// operations, damaged and foreign files, files that cannot be read or written, no clear text on
+// disk or in the log, and a writer killed in the middle of a write.
+
+#include "data/encrypted_store.h"
+#include "data/key_file_key_provider.h"
+#include "data/logger/logger.h"
+#include "domain/exception/file_system_exception.h"
+#include "support/task_runner.h"
+#include "support/user_folders.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <sodium.h>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The key file's key, handed out only after a pause, so that the first operations on a store
+// overlap while it loads.
+class SlowKeyProvider : public KeyProvider {
+public:
+    explicit SlowKeyProvider(QString path) : path_(std::move(path)) {}
+    QCoro::Task<Key> obtainKey() override {
+        ++calls;
+        co_await QCoro::sleepFor(50ms);
+        co_return Key{KeyFileKeyProvider::loadOrCreate(path_), Source::KeyFile};
+    }
+    int calls = 0;
+
+private:
+    QString path_;
+};
+
+QCoro::Task<void> awaitAll(std::vector<QCoro::Task<void>> tasks) {
+    for (auto& task : tasks)
+        co_await std::move(task);
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Error entries of the console logger while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        log().setFilter([](Logger::Level) { return true; });
+        log().setOutput([this](Logger::Level level, const QString& text) {
+            if (level == Logger::Level::Error)
+                errors << text;
+        });
+    }
+    ~LogCapture() { resetLoggers(); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QStringList errors;
+};
+// Kills `process` as soon as it holds a file open in `folder` (on Linux, where /proc shows it);
+// elsewhere after a random pause. True when the kill came while such a file was open.
+bool killWhileWriting(QProcess& process, const QString& folder) {
+#ifdef Q_OS_LINUX
+    const QString fds = u"/proc/" + QString::number(process.processId()) + u"/fd";
+    const QByteArray prefix = QFile::encodeName(folder) + '/';
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        const QStringList entries =
+            QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            char target[4096];
+            const ssize_t length = ::readlink(QFile::encodeName(fds + u'/' + entry).constData(),
+                                              target, sizeof(target));
+            if (length > 0 && QByteArray(target, length).startsWith(prefix)) {
+                process.kill();
+                return true;
+            }
+        }
+    }
+#endif
+    QTest::qWait(QRandomGenerator::global()->bounded(1, 40));
+    process.kill();
+    return false;
+}
+} // namespace
+
+class EncryptedStoreTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::UserFolders> folders_;
+
+    QString storePath() const { return folders_->path() + QStringLiteral("/data/settings.store"); }
+    QString keyPath() const { return folders_->path() + QStringLiteral("/config/settings.key"); }
+
+    std::shared_ptr<EncryptedStore> openStore() const {
+        return std::make_shared<EncryptedStore>(storePath(),
+                                                std::make_shared<KeyFileKeyProvider>(keyPath()));
+    }
+
+    // Files next to the store that hold a moved-aside store.
+    QStringList asideFiles() const {
+        return QDir(QFileInfo(storePath()).absolutePath())
+            .entryList(QStringList{QStringLiteral("settings.store.unreadable-*")}, QDir::Files);
+    }
+
+private slots:
+    void init() { folders_ = std::make_unique<TestSupport::UserFolders>(); }
+    void cleanup() {
+        folders_.reset();
+        resetLoggers();
+    }
+
+    void reopensWhatWasWritten() {
+        const QString text = QStringLiteral("日本語 \"quoted\" \\ and\nnew line");
+        {
+            auto store = openStore();
+            QVERIFY(!TestSupport::runTask(store->read(QStringLiteral("missing"))));
+            TestSupport::runTask(store->write(QStringLiteral("local::a"), text));
+            TestSupport::runTask(store->write(QStringLiteral("local::empty"), QString()));
+            TestSupport::runTask(store->write(QStringLiteral("local::gone"), QStringLiteral("x")));
+            TestSupport::runTask(store->remove(QStringLiteral("local::gone")));
+            TestSupport::runTask(store->write(QStringLiteral("local::b"), QStringLiteral("1")));
+            TestSupport::runTask(store->write(QStringLiteral("local::b"), QStringLiteral("2")));
+            QCOMPARE(store->keySource(), KeyProvider::Source::KeyFile);
+        }
+        auto reopened = openStore();
+        QCOMPARE(TestSupport::runTask(reopened->read(QStringLiteral("local::a"))), text);
+        QCOMPARE(TestSupport::runTask(reopened->read(QStringLiteral("local::empty"))), QString());
+        QVERIFY(TestSupport::runTask(reopened->read(QStringLiteral("local::empty"))).has_value());
+        QVERIFY(!TestSupport::runTask(reopened->read(QStringLiteral("local::gone"))));
+        QCOMPARE(TestSupport::runTask(reopened->read(QStringLiteral("local::b"))),
+                 QStringLiteral("2"));
+        QVERIFY(asideFiles().isEmpty());
+    }
+
+    void readsComeFromMemoryAfterTheFirstLoad() {
+        auto store = openStore();
+        TestSupport::runTask(store->write(QStringLiteral("k"), QStringLiteral("v")));
+        QVERIFY(QFile::remove(storePath()));
+        QCOMPARE(TestSupport::runTask(store->read(QStringLiteral("k"))), QStringLiteral("v"));
+        QVERIFY(!QFile::exists(storePath()));
+    }
+
+    void removingAMissingKeyLeavesTheFileAlone() {
+        auto store = openStore();
+        QVERIFY(!TestSupport::runTask(store->read(QStringLiteral("k"))));
+        TestSupport::runTask(store->remove(QStringLiteral("k")));
+        QVERIFY(!QFile::exists(storePath()));
+    }
+
+    // Writes started together, before the store has even loaded, all reach the file, and the key
+    // is fetched once.
+    void overlappingWritesAreAllKept() {
+        writeBytes(keyPath(), QByteArray(KeyProvider::kKeySize, 'k'));
+        {
+            auto store = openStore();
+            TestSupport::runTask(store->write(QStringLiteral("earlier"), QStringLiteral("kept")));
+        }
+        auto provider = std::make_shared<SlowKeyProvider>(keyPath());
+        auto store = std::make_shared<EncryptedStore>(storePath(), provider);
+        std::vector<QCoro::Task<void>> writes;
+        for (int i = 0; i < 8; ++i)
+            writes.push_back(store->write(u"key" + QString::number(i), QString::number(i * i)));
+        auto firstRead = store->read(QStringLiteral("earlier"));
+        writes.push_back(store->remove(QStringLiteral("key3")));
+        TestSupport::runTask(awaitAll(std::move(writes)));
+        QCOMPARE(TestSupport::runTask(std::move(firstRead)), QStringLiteral("kept"));
+        QCOMPARE(provider->calls, 1);
+
+        auto reopened = openStore();
+        for (int i = 0; i < 8; ++i) {
+            const auto value = TestSupport::runTask(reopened->read(u"key" + QString::number(i)));
+            if (i == 3)
+                QVERIFY(!value);
+            else
+                QCOMPARE(value, QString::number(i * i));
+        }
+        QCOMPARE(TestSupport::runTask(reopened->read(QStringLiteral("earlier"))),
+                 QStringLiteral("kept"));
+    }
+
+    void noClearTextOnDisk() {
+        const QString token = QStringLiteral("tkn-4f2a9c-secret-value");
+        auto store = openStore();
+        TestSupport::runTask(
+            store->write(QStringLiteral("local::key.auth"), u"{\"token\":\"" + token + u"\"}"));
+        const QByteArray raw = readBytes(storePath());
+        QVERIFY(!raw.isEmpty());
+        QVERIFY(!raw.contains(token.toUtf8()));
+        QVERIFY(!raw.contains(QByteArray::fromRawData(reinterpret_cast<const char*>(token.utf16()),
+                                                      token.size() * 2)));
+        QVERIFY(!raw.contains("key.auth"));
+        QVERIFY(!raw.contains(QByteArray("secret").toBase64()));
+    }
+
+    void filesAreOwnerOnly() {
+        auto store = openStore();
+        TestSupport::runTask(store->write(QStringLiteral("k"), QStringLiteral("v")));
+        QCOMPARE(QFile::permissions(keyPath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 kOwnerOnly);
+        QCOMPARE(QFile::permissions(storePath()) &
+                     ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 kOwnerOnly);
+        QCOMPARE(QFileInfo(keyPath()).size(), KeyProvider::kKeySize);
+        // Rewriting keeps the store private.
+        TestSupport::runTask(store->write(QStringLiteral("k"), QStringLiteral("w")));
+        QCOMPARE(QFile::permissions(storePath()) &
+                     ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 kOwnerOnly);
+    }
+
+    // How a stored file gets damaged, and the offset of the byte to flip (-1: none).
+    void unreadableStoreIsMovedAside_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("wrong key") << QStringLiteral("key") << -1;
+        QTest::newRow("flipped magic") << QStringLiteral("flip") << 0;
+        QTest::newRow("flipped format version") << QStringLiteral("flip") << 4;
+        QTest::newRow("flipped nonce") << QStringLiteral("flip") << 10;
+        QTest::newRow("flipped ciphertext") << QStringLiteral("flip") << 40;
+        QTest::newRow("flipped tag") << QStringLiteral("flip") << -2;
+        QTest::newRow("truncated") << QStringLiteral("truncate") << -1;
+        QTest::newRow("empty file") << QStringLiteral("empty") << -1;
+        QTest::newRow("plain JSON") << QStringLiteral("plain") << -1;
+    }
+
+    void unreadableStoreIsMovedAside() {
+        QFETCH(QString, damage);
+        QFETCH(int, offset);
+        const QString token = QStringLiteral("tkn-moved-aside-7731");
+        {
+            auto store = openStore();
+            TestSupport::runTask(store->write(QStringLiteral("local::key.auth"), token));
+        }
+        QByteArray bytes = readBytes(storePath());
+        if (damage == QLatin1String("key")) {
+            QByteArray other(KeyProvider::kKeySize, Qt::Uninitialized);
+            randombytes_buf(other.data(), static_cast<size_t>(other.size()));
+            writeBytes(keyPath(), other);
+        } else if (damage == QLatin1String("flip")) {
+            const qsizetype at = offset >= 0 ? offset : bytes.size() + offset;
+            bytes[at] = static_cast<char>(bytes.at(at) ^ 0x01);
+        } else if (damage == QLatin1String("truncate")) {
+            bytes.chop(1);
+        } else if (damage == QLatin1String("empty")) {
+            bytes.clear();
+        } else {
+            bytes = "{\"local::key.auth\":\"" + token.toUtf8() + "\"}";
+        }
+        writeBytes(storePath(), bytes);
+
+        LogCapture capture;
+        auto store = openStore();
+        QVERIFY(!TestSupport::runTask(store->read(QStringLiteral("local::key.auth"))));
+
+        // Nothing lost: the damaged file is kept byte for byte under a time-stamped name.
+        const QStringList aside = asideFiles();
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(aside.first().contains(QRegularExpression(QStringLiteral("\\d{8}-\\d{6}"))));
+        const QString asidePath = QFileInfo(storePath()).absolutePath() + u'/' + aside.first();
+        QCOMPARE(readBytes(asidePath), bytes);
+        QVERIFY(!QFile::exists(storePath()));
+
+        QCOMPARE(capture.errors.size(), 1);
+        QVERIFY(capture.errors.first().contains(aside.first()));
+        QVERIFY(!capture.errors.first().contains(token));
+
+        // A fresh store starts and works.
+        TestSupport::runTask(store->write(QStringLiteral("local::next"), QStringLiteral("v")));
+        auto reopened = openStore();
+        QCOMPARE(TestSupport::runTask(reopened->read(QStringLiteral("local::next"))),
+                 QStringLiteral("v"));
+        QVERIFY(!TestSupport::runTask(reopened->read(QStringLiteral("local::key.auth"))));
+        QCOMPARE(asideFiles().size(), 1);
+        QCOMPARE(capture.errors.size(), 1);
+    }
+
+    // A store or key file that cannot be read or written fails the operation and is neither
+    // replaced nor moved aside.
+    void fileThatCannotBeUsedFails_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<bool>("readFails");
+        QTest::newRow("store path is a folder") << QStringLiteral("store folder") << true;
+        QTest::newRow("store folder is a file") << QStringLiteral("store parent") << false;
+        QTest::newRow("key path is a folder") << QStringLiteral("key folder") << true;
+    }
+
+    void fileThatCannotBeUsedFails() {
+        QFETCH(QString, obstacle);
+        QFETCH(bool, readFails);
+        QString path = storePath();
+        QString failingPath = path;
+        if (obstacle == QLatin1String("store folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (obstacle == QLatin1String("store parent")) {
+            writeBytes(folders_->path() + QStringLiteral("/data/blocker"), "not a folder");
+            path = folders_->path() + QStringLiteral("/data/blocker/settings.store");
+            failingPath = path;
+        } else {
+            QVERIFY(QDir().mkpath(keyPath()));
+            failingPath = keyPath();
+        }
+        LogCapture capture;
+        EncryptedStore store(path, std::make_shared<KeyFileKeyProvider>(keyPath()));
+        if (readFails) {
+            QVERIFY_THROWS_EXCEPTION(FileSystemException,
+                                     TestSupport::runTask(store.read(QStringLiteral("k"))));
+        } else {
+            QVERIFY(!TestSupport::runTask(store.read(QStringLiteral("k"))));
+        }
+        try {
+            TestSupport::runTask(store.write(QStringLiteral("k"), QStringLiteral("v")));
+            QFAIL("the write did not fail");
+        } catch (const FileSystemException& e) {
+            QCOMPARE(e.path(), failingPath);
+        }
+        QVERIFY(QFileInfo(path).isDir() == (obstacle == QLatin1String("store folder")));
+        QVERIFY(QFileInfo(keyPath()).isDir() == (obstacle == QLatin1String("key folder")));
+        QVERIFY(asideFiles().isEmpty());
+        QVERIFY(capture.errors.isEmpty());
+    }
+
+    // A key file that does not hold a key is kept aside and replaced; a key file that lost its
+    // owner-only mode gets it back.
+    void keyFileIsRepaired() {
+        writeBytes(keyPath(), "short");
+        LogCapture capture;
+        {
+            auto store = openStore();
+            TestSupport::runTask(store->write(QStringLiteral("k"), QStringLiteral("v")));
+        }
+        QCOMPARE(QFileInfo(keyPath()).size(), KeyProvider::kKeySize);
+        const QStringList aside =
+            QDir(QFileInfo(keyPath()).absolutePath())
+                .entryList(QStringList{QStringLiteral("settings.key.unreadable-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(capture.errors.size(), 1);
+
+        QVERIFY(QFile::setPermissions(keyPath(), kOwnerOnly | QFileDevice::ReadGroup |
+                                                     QFileDevice::ReadOther));
+        auto reopened = openStore();
+        QCOMPARE(TestSupport::runTask(reopened->read(QStringLiteral("k"))), QStringLiteral("v"));
+        QCOMPARE(QFile::permissions(keyPath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 kOwnerOnly);
+    }
+
+    void failedWriteKeepsThePreviousValue() {
+        auto store = openStore();
+        TestSupport::runTask(store->write(QStringLiteral("k"), QStringLiteral("old")));
+        // The folder can no longer take the replacement file.
+        const QString folder = QFileInfo(storePath()).absolutePath();
+        QVERIFY(QDir(folder).rename(folder, folder + QStringLiteral("-moved")));
+        writeBytes(folder, "now a file");
+        QVERIFY_THROWS_EXCEPTION(
+            FileSystemException,
+            TestSupport::runTask(store->write(QStringLiteral("k"), QStringLiteral("new"))));
+        QCOMPARE(TestSupport::runTask(store->read(QStringLiteral("k"))), QStringLiteral("old"));
+    }
+
+    // A writer killed while it has a file open in the store's folder, that is in the middle of
+    // writing the store, leaves a complete store every time: the last write it confirmed, or the
+    // one it was doing.
+    void killDuringWriteLeavesACompleteStore() {
+        const QString writer = QStringLiteral(TOVALIN_STORE_WRITER);
+        QVERIFY(QFileInfo::exists(writer));
+        const QString storeDir = QFileInfo(storePath()).absolutePath();
+        int killedMidWrite = 0;
+        for (int round = 0; round < 8; ++round) {
+            QProcess process;
+            process.setProgram(writer);
+            process.setArguments({storePath(), keyPath(), QString::number(512 * 1024)});
+            process.start();
+            QVERIFY(process.waitForStarted());
+            QByteArray output;
+            QTRY_VERIFY_WITH_TIMEOUT((output += process.readAllStandardOutput()).contains('\n'),
+                                     20000);
+            if (killWhileWriting(process, storeDir))
+                ++killedMidWrite;
+            QVERIFY(process.waitForFinished());
+            output += process.readAllStandardOutput();
+            const qint64 confirmed = output.trimmed().split('\n').last().toLongLong();
+
+            LogCapture capture;
+            auto store = openStore();
+            const auto entry = TestSupport::runTask(store->read(QStringLiteral("entry")));
+            QVERIFY2(entry, "the store lost its entry");
+            const QStringList parts = entry->split(u':');
+            QCOMPARE(parts.size(), 3);
+            QCOMPARE(parts.first(), parts.last());
+            const qint64 written = parts.first().toLongLong();
+            QVERIFY2(
+                written == confirmed || written == confirmed + 1,
+                qPrintable(QStringLiteral("confirmed %1, stored %2").arg(confirmed).arg(written)));
+            QVERIFY(capture.errors.isEmpty());
+            QVERIFY(asideFiles().isEmpty());
+        }
+#ifdef Q_OS_LINUX
+        QVERIFY2(killedMidWrite > 0, "no kill landed in the middle of a write");
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(EncryptedStoreTest)
+#include "encrypted_store_test.moc"

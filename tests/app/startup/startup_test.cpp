@@ -1,0 +1,179 @@
+// The module's start-up in process: configuration, restored language, first screen, router,
+// lock file and the two ways a start ends early.
+
+#include "app.h"
+#include "app_main.h"
+#include "data/app_storage.h"
+#include "data/logger/logger.h"
+#include "l10n/s.h"
+#include "router.h"
+#include "support/dot_env.h"
+#include "support/process_exit.h"
+#include "support/task_runner.h"
+#include "support/user_folders.h"
+#include "view/page/profile_page.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace {
+const QByteArray kEnv = "API_BASE_URL=http://127.0.0.1:9\nAPP_ENVIRONMENT=local\n";
+}
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::UserFolders> folders_;
+    QTemporaryDir assets_;
+    QTemporaryDir workDir_;
+    std::optional<int> exitCode_;
+    bool firstFrame_ = false;
+
+    void writeEnv(const QByteArray& text) {
+        QFile file(assets_.path() + QStringLiteral("/.env"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    // Starts the module as the host does and waits for the first screen or an exit request.
+    std::unique_ptr<RootView> start() {
+        firstFrame_ = false;
+        std::unique_ptr<RootView> root(
+            appMain({assets_.path(), [this] { firstFrame_ = true; }}));
+        [[maybe_unused]] const bool settled =
+            QTest::qWaitFor([this] { return firstFrame_ || exitCode_.has_value(); }, 15000);
+        return root;
+    }
+
+    QString lockFile() const { return workDir_.path() + QStringLiteral("/app_lock_file.lock"); }
+
+private slots:
+    void initTestCase() {
+        // The default store asks the credential store for its key: never the real one.
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        folders_ = std::make_unique<TestSupport::UserFolders>();
+        const QString buildAssets = TestSupport::useBuildAssets();
+        QDir().mkpath(assets_.path() + QStringLiteral("/l10n"));
+        const auto catalogues = QDir(buildAssets + QStringLiteral("/l10n")).entryList(QDir::Files);
+        for (const QString& name : catalogues)
+            QFile::copy(buildAssets + QStringLiteral("/l10n/") + name,
+                        assets_.path() + QStringLiteral("/l10n/") + name);
+        QVERIFY(QDir::setCurrent(workDir_.path()));
+        ProcessExit::setHandler([this](int code) { exitCode_ = code; });
+    }
+
+    void init() {
+        exitCode_.reset();
+        writeEnv(kEnv);
+        dotenv().loadFromString(QString::fromUtf8(kEnv));
+    }
+
+    void cleanupTestCase() { ProcessExit::setHandler({}); }
+
+    void restoresStoredLanguage_data() {
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<QString>("unknownError");
+        const QString english = QStringLiteral("An error has occurred. Please try again later");
+        const QString japanese =
+            QStringLiteral("エラーが発生しました。しばらく経ってから再度お試しください。");
+        QTest::newRow("none") << std::optional<QString>() << Language::ENGLISH << english;
+        QTest::newRow("JAPANESE") << std::optional<QString>(QStringLiteral("JAPANESE"))
+                                  << Language::JAPANESE << japanese;
+        QTest::newRow("ENGLISH") << std::optional<QString>(QStringLiteral("ENGLISH"))
+                                 << Language::ENGLISH << english;
+        QTest::newRow("other case") << std::optional<QString>(QStringLiteral("Japanese"))
+                                    << Language::ENGLISH << english;
+        QTest::newRow("trailing blank") << std::optional<QString>(QStringLiteral("JAPANESE "))
+                                        << Language::ENGLISH << english;
+    }
+    void restoresStoredLanguage() {
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(Language, language);
+        QFETCH(QString, unknownError);
+        TestSupport::runTask(AppStorage::write(QStringLiteral("key.language"), stored));
+
+        auto root = start();
+        QVERIFY(firstFrame_);
+        QVERIFY(!exitCode_);
+        QVERIFY(root->app());
+        QCOMPARE(root->app()->language(), language);
+        QCOMPARE(QLocale().name().left(2), LanguageExt::localeCode(language));
+        QCOMPARE(S::current().error__unknown(), unknownError);
+        QCOMPARE(App::router().location(), QStringLiteral("/"));
+        QCOMPARE(App::router().currentPage()->objectName(), QStringLiteral("HomePage"));
+        QCOMPARE(QApplication::font().families().constFirst(), QStringLiteral("SmartFontUI"));
+
+        // The lock file lies in the working directory while the module runs and goes with it.
+        QVERIFY(QFile::exists(lockFile()));
+        root.reset();
+        QVERIFY(!QFile::exists(lockFile()));
+        QVERIFY(!App::router().hasContext());
+    }
+
+    void routerReplacesScreens() {
+        auto root = start();
+        QVERIFY(firstFrame_);
+        Router& router = App::router();
+        auto* navigator = root->findChild<QStackedWidget*>(QStringLiteral("navigator"));
+        QVERIFY(navigator);
+
+        struct Case {
+            QString location;
+            QString page;
+            std::optional<bool> firstLogin;
+        };
+        const Case cases[] = {
+            {QStringLiteral("/profile?isFirstLogin=true"), QStringLiteral("ProfilePage"), true},
+            {QStringLiteral("/profile"), QStringLiteral("ProfilePage"), false},
+            {QStringLiteral("/profile?isFirstLogin=TRUE"), QStringLiteral("ProfilePage"), false},
+            {QStringLiteral("/login"), QStringLiteral("LoginPage"), {}},
+            {QStringLiteral("/check-policy"), QStringLiteral("PolicyCheckPage"), {}},
+            {QStringLiteral("/maintenance"), QStringLiteral("MaintenancePage"), {}},
+            {QStringLiteral("/somewhere-else"), QStringLiteral("HomePage"), {}},
+            {QStringLiteral("/"), QStringLiteral("HomePage"), {}},
+        };
+        for (const Case& c : cases) {
+            router.go(c.location);
+            QCOMPARE(router.location(), c.location);
+            QCOMPARE(router.currentPage()->objectName(), c.page);
+            QCOMPARE(navigator->count(), 1); // replaced, never stacked
+            if (c.firstLogin)
+                QCOMPARE(qobject_cast<ProfilePage*>(router.currentPage())->isFirstLogin(),
+                         *c.firstLogin);
+        }
+    }
+
+    void failingConfigurationEndsStart() {
+        QVERIFY(QFile::remove(assets_.path() + QStringLiteral("/.env")));
+        auto root = start();
+        QCOMPARE(exitCode_, std::optional<int>(1));
+        QVERIFY(!firstFrame_);
+        QVERIFY(!root->app());
+        QVERIFY(!QFile::exists(lockFile()));
+    }
+
+    void lockFileThatCannotBeCreatedEndsWithZero() {
+        QVERIFY(QDir(workDir_.path()).mkdir(QStringLiteral("app_lock_file.lock")));
+        QStringList entries;
+        log().setFilter([](Logger::Level) { return true; });
+        log().setOutput([&entries](Logger::Level, const QString& text) { entries << text; });
+        auto root = start();
+        QTRY_COMPARE(exitCode_, std::optional<int>(0));
+        resetLoggers();
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(entries.constFirst().contains(QStringLiteral("INFO")));
+        root.reset();
+        QVERIFY(QDir(workDir_.path()).rmdir(QStringLiteral("app_lock_file.lock")));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"

@@ -1,0 +1,455 @@
+// The demo service's downloads over real HTTP: game packages unpacked with libarchive and their
+// programs run, ranges, streamed large packages, the download scenarios, releases and images.
+
+#include "dev_server.h"
+#include "generated_zip.h"
+#include "http_exchange.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using nlohmann::ordered_json;
+
+namespace {
+struct Unpacked {
+    bool ok = false;
+    QStringList entries;
+    QString error;
+};
+
+// Unpacks a ZIP file as the launcher does: from the file, keeping permissions. Every entry's
+// data is read, so a bad CRC or a cut-off archive fails.
+Unpacked unpack(const QString& zipPath, const QString& folder) {
+    Unpacked result;
+    std::unique_ptr<struct archive, decltype(&archive_read_free)> reader(archive_read_new(),
+                                                                         archive_read_free);
+    std::unique_ptr<struct archive, decltype(&archive_write_free)> writer(archive_write_disk_new(),
+                                                                          archive_write_free);
+    archive_read_support_format_zip(reader.get());
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME);
+    const QByteArray path = QFile::encodeName(zipPath);
+    if (archive_read_open_filename(reader.get(), path.constData(), 64 * 1024) != ARCHIVE_OK) {
+        result.error = QString::fromUtf8(archive_error_string(reader.get()));
+        return result;
+    }
+    for (;;) {
+        struct archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN) {
+            result.error = QString::fromUtf8(archive_error_string(reader.get()));
+            return result;
+        }
+        const QString name = QString::fromUtf8(archive_entry_pathname_utf8(entry));
+        result.entries.append(name);
+        const QByteArray target = QFile::encodeName(folder + u'/' + name);
+        archive_entry_set_pathname(entry, target.constData());
+        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
+            result.error = QString::fromUtf8(archive_error_string(writer.get()));
+            return result;
+        }
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        int read = ARCHIVE_OK;
+        while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) ==
+               ARCHIVE_OK) {
+            if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN) {
+                result.error = QString::fromUtf8(archive_error_string(writer.get()));
+                return result;
+            }
+        }
+        if (read != ARCHIVE_EOF) {
+            result.error = QString::fromUtf8(archive_error_string(reader.get()));
+            return result;
+        }
+        archive_write_finish_entry(writer.get());
+    }
+    result.ok = true;
+    return result;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList lines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out = QString::fromUtf8(file.readAll()).split(u'\n');
+    if (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+QByteArray zipBytes(const GeneratedZip& zip, quint64 offset, quint64 length) {
+    QByteArray bytes(qsizetype(length), '\0');
+    zip.read(offset, bytes.data(), length);
+    return bytes;
+}
+} // namespace
+
+class DevServerPackageTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DevServer> server_;
+
+    // The game's entry in the catalogue as the facility account sees it.
+    ordered_json catalogueEntry(int gameId) {
+        HttpExchange http(server_->baseUrl());
+        http.setToken(server_->issueToken(server_->seed().facilityUser.id));
+        for (const ordered_json& game : http.get(u"/v1/games/search"_s).json()) {
+            if (game.at("id").get<int>() == gameId)
+                return game;
+        }
+        return nullptr;
+    }
+
+    QString target(const QString& url) const { return url.mid(server_->baseUrl().size()); }
+
+    QString binaryTarget(int gameId) {
+        return target(QString::fromStdString(
+            catalogueEntry(gameId).at("latest_binary").at("binary_url").get<std::string>()));
+    }
+
+    static int firstGame(const SeedData& seed,
+                         const std::function<bool(const SeedData::Game&)>& is) {
+        for (const SeedData::Game& game : seed.games) {
+            if (is(game))
+                return game.id;
+        }
+        return 0;
+    }
+
+private slots:
+    void init() {
+        server_ = std::make_unique<DevServer>();
+        server_->start();
+    }
+    void cleanup() { server_.reset(); }
+
+    void packageHoldsARunnableProgram_data() {
+        QTest::addColumn<int>("gameId");
+        QTest::addColumn<QString>("query");
+        const SeedData seed = SeedData::builtIn();
+        const int withCrashHandler =
+            firstGame(seed, [](const auto& game) { return game.crashHandler; });
+        const int failing = firstGame(seed, [](const auto& game) { return game.exitCode != 0; });
+        const int oddName = firstGame(seed, [](const auto& game) {
+            return game.name.contains(u'&') || game.name.contains(u' ');
+        });
+        QVERIFY(withCrashHandler && failing && oddName);
+        QTest::newRow("with crash handler") << withCrashHandler << QString();
+        QTest::newRow("non-zero exit code") << failing << QString();
+        QTest::newRow("name with spaces") << oddName << QString();
+        QTest::newRow("streamed large package") << failing << u"?size=70000"_s;
+    }
+
+    void packageHoldsARunnableProgram() {
+        QFETCH(int, gameId);
+        QFETCH(QString, query);
+        const SeedData::Game& game = *server_->seed().game(gameId);
+        HttpExchange http(server_->baseUrl());
+        const auto package = http.get(binaryTarget(gameId) + query);
+        QCOMPARE(package.status, 200);
+        QCOMPARE(package.header("Content-Type"), QByteArray("application/zip"));
+        QCOMPARE(package.header("Content-Length").toLongLong(), package.body.size());
+
+        QTemporaryDir dir;
+        const QString zipPath = dir.filePath(u"%1-game.zip"_s.arg(gameId));
+        const QString folder = dir.filePath(u"%1-game"_s.arg(gameId));
+        QVERIFY(writeFile(zipPath, package.body));
+        const Unpacked unpacked = unpack(zipPath, folder);
+        QVERIFY2(unpacked.ok, qPrintable(unpacked.error));
+        QVERIFY(unpacked.entries.contains(game.executableName()));
+        QCOMPARE(unpacked.entries.contains(u"UnityCrashHandler64.exe"_s), game.crashHandler);
+
+        const QString program = folder + u'/' + game.executableName();
+        QVERIFY(QFileInfo(program).permissions().testFlag(QFileDevice::ExeOwner));
+        QProcess process;
+        const QStringList arguments = {u"path="_s, u"tkn=token-of-the-player"_s};
+        process.start(program, arguments);
+        QVERIFY2(process.waitForFinished(10000), qPrintable(process.errorString()));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), game.exitCode);
+        QCOMPARE(lines(folder + u"/arguments.txt"_s), arguments);
+    }
+
+    void rangesAnswerPartsOfThePackage_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("first"); // negative: counted from the end
+        QTest::addColumn<qint64>("last");
+        for (const QString& query : {QString(), u"?size=200000"_s}) {
+            const char* kind = query.isEmpty() ? "built" : "streamed";
+            QTest::addRow("%s: middle", kind)
+                << query << QByteArray("bytes=10-19") << 206 << qint64(10) << qint64(19);
+            QTest::addRow("%s: to the end", kind)
+                << query << QByteArray("bytes=100-") << 206 << qint64(100) << qint64(-1);
+            QTest::addRow("%s: suffix", kind)
+                << query << QByteArray("bytes=-16") << 206 << qint64(-16) << qint64(-1);
+            QTest::addRow("%s: past the end is cut", kind)
+                << query << QByteArray("bytes=0-999999999") << 206 << qint64(0) << qint64(-1);
+            QTest::addRow("%s: beyond the end", kind)
+                << query << QByteArray("bytes=999999999-") << 416 << qint64(0) << qint64(0);
+            QTest::addRow("%s: several are ignored", kind)
+                << query << QByteArray("bytes=0-1,4-5") << 200 << qint64(0) << qint64(-1);
+        }
+    }
+
+    void rangesAnswerPartsOfThePackage() {
+        QFETCH(QString, query);
+        QFETCH(QByteArray, range);
+        QFETCH(int, status);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        HttpExchange http(server_->baseUrl());
+        const QString path = binaryTarget(1) + query;
+        const QByteArray whole = http.get(path).body;
+        QVERIFY(whole.size() > 100);
+        const qint64 size = whole.size();
+        const auto part = http.get(path, {{"Range", range}});
+        QCOMPARE(part.status, status);
+        if (status == 416) {
+            QCOMPARE(part.header("Content-Range"), "bytes */" + QByteArray::number(size));
+            return;
+        }
+        const qint64 from = first < 0 ? size + first : first;
+        const qint64 to = last < 0 ? size + last : last;
+        QCOMPARE(part.body, whole.mid(from, to - from + 1));
+        if (status == 206)
+            QCOMPARE(part.header("Content-Range"),
+                     QByteArray("bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) +
+                                '/' + QByteArray::number(size)));
+        else
+            QVERIFY(!part.hasHeader("Content-Range"));
+    }
+
+    void largePackagesAreStreamedValidZips() {
+        const int gameId =
+            firstGame(server_->seed(), [](const auto& game) { return game.packageSize > 0; });
+        QVERIFY(gameId > 0);
+        const qint64 payloadSize = 3'000'001;
+        HttpExchange http(server_->baseUrl());
+        const QString path = binaryTarget(gameId);
+        const auto seeded = http.send("HEAD", path, {});
+        QCOMPARE(seeded.status, 200);
+        QVERIFY(seeded.header("Content-Length").toLongLong() >
+                server_->seed().game(gameId)->packageSize);
+
+        const auto package = http.get(path + u"?size=%1"_s.arg(payloadSize));
+        QCOMPARE(package.status, 200);
+        QCOMPARE(package.header("Content-Length").toLongLong(), package.body.size());
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(u"big.zip"_s), package.body));
+        const Unpacked unpacked = unpack(dir.filePath(u"big.zip"_s), dir.filePath(u"out"_s));
+        QVERIFY2(unpacked.ok, qPrintable(unpacked.error));
+        const QString payload = server_->seed().game(gameId)->name + u"_Data/payload.bin"_s;
+        QVERIFY(unpacked.entries.contains(payload));
+        QCOMPARE(QFileInfo(dir.filePath(u"out/"_s + payload)).size(), payloadSize);
+        QVERIFY(QFileInfo(dir.filePath(u"out/"_s + server_->seed().game(gameId)->executableName()))
+                    .isExecutable());
+    }
+
+    void generatedZipUsesZip64WhereSizesNeedIt() {
+        const QList<PackageBuilder::File> files = {
+            {u"Game.exe"_s, PackageBuilder::programScript(u"Game"_s, 0), 0755}};
+        // Forced zip64 on a small archive: the layout a reader must accept.
+        const GeneratedZip small(files, u"Game_Data/payload.bin"_s, 100'000, true);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(u"small.zip"_s), zipBytes(small, 0, small.size())));
+        const Unpacked unpacked = unpack(dir.filePath(u"small.zip"_s), dir.filePath(u"out"_s));
+        QVERIFY2(unpacked.ok, qPrintable(unpacked.error));
+        QCOMPARE(QFileInfo(dir.filePath(u"out/Game_Data/payload.bin"_s)).size(), 100'000);
+        QVERIFY(QFileInfo(dir.filePath(u"out/Game.exe"_s)).isExecutable());
+
+        // Five gigabytes are described, not held: the end records carry the 64-bit offsets.
+        const quint64 payloadSize = 5ull << 30;
+        const GeneratedZip large(files, u"Game_Data/payload.bin"_s, payloadSize);
+        QVERIFY(large.size() > payloadSize);
+        const QByteArray tail = zipBytes(large, large.size() - 98, 98);
+        QCOMPARE(qFromLittleEndian<quint32>(tail.constData()), 0x06064b50u);
+        QCOMPARE(qFromLittleEndian<quint32>(tail.constData() + 56), 0x07064b50u);
+        QCOMPARE(qFromLittleEndian<quint32>(tail.constData() + 76), 0x06054b50u);
+        const quint64 directoryOffset = qFromLittleEndian<quint64>(tail.constData() + 48);
+        QVERIFY(directoryOffset > payloadSize);
+        QCOMPARE(qFromLittleEndian<quint32>(zipBytes(large, directoryOffset, 4).constData()),
+                 0x02014b50u);
+        // The payload's bytes are the same wherever they are read.
+        const quint64 deep = payloadSize - 12345;
+        const quint64 payloadStart = directoryOffset - payloadSize;
+        const QByteArray piece = zipBytes(large, payloadStart + deep, 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(piece[i], GeneratedZip::payloadByte(deep + quint64(i)));
+    }
+
+    void downloadsWithoutLengthAreChunked() {
+        HttpExchange http(server_->baseUrl());
+        const QString path = binaryTarget(1);
+        const QByteArray expected = http.get(path).body;
+        DevScenario scenario;
+        scenario.noContentLength = true;
+        server_->setScenario(scenario);
+        const auto chunked = http.get(path);
+        QCOMPARE(chunked.status, 200);
+        QVERIFY(!chunked.hasHeader("Content-Length"));
+        QCOMPARE(chunked.header("Transfer-Encoding"), QByteArray("chunked"));
+        QCOMPARE(chunked.body, expected);
+        const auto streamed = http.get(path + u"?size=300000"_s);
+        QVERIFY(!streamed.hasHeader("Content-Length"));
+        QVERIFY(streamed.body.size() > 300'000);
+    }
+
+    void slowDownloadsKeepTheirRate() {
+        DevScenario scenario;
+        scenario.slowDownloadBytesPerSecond = 100'000;
+        server_->setScenario(scenario);
+        HttpExchange http(server_->baseUrl());
+        const auto package = http.get(binaryTarget(1) + u"?size=150000"_s);
+        QCOMPARE(package.status, 200);
+        QVERIFY(package.body.size() > 150'000);
+        QVERIFY2(package.elapsedMs >= 1300 && package.elapsedMs < 10000,
+                 qPrintable(QString::number(package.elapsedMs)));
+    }
+
+    void failingPackages() {
+        HttpExchange http(server_->baseUrl());
+        const QString path = binaryTarget(1);
+        DevScenario scenario;
+        scenario.failingPackage = DevScenario::PackageFailure::ServerError;
+        server_->setScenario(scenario);
+        const auto failed = http.get(path);
+        QCOMPARE(failed.status, 500);
+        QCOMPARE(failed.json().at("message").get<std::string>(),
+                 std::string("INTERNAL_SERVER_ERROR"));
+
+        scenario.failingPackage = DevScenario::PackageFailure::BrokenZip;
+        server_->setScenario(scenario);
+        for (const QString& query : {QString(), u"?size=100000"_s}) {
+            const auto broken = http.get(path + query);
+            QCOMPARE(broken.status, 200);
+            QCOMPARE(broken.header("Content-Length").toLongLong(), broken.body.size());
+            QTemporaryDir dir;
+            QVERIFY(writeFile(dir.filePath(u"broken.zip"_s), broken.body));
+            QVERIFY(!unpack(dir.filePath(u"broken.zip"_s), dir.filePath(u"out"_s)).ok);
+        }
+        // Releases are not packages: they still download.
+        QCOMPARE(http.get(u"/releases/4/TovalinBase-3.2.0.zip"_s).status, 200);
+    }
+
+    void releaseArchiveHoldsTheSetupProgram() {
+        HttpExchange http(server_->baseUrl());
+        http.setToken(server_->issueToken(server_->seed().facilityUser.id));
+        const auto latest = http.get(u"/v1/platform-infos/latest?version=3.1.2"_s);
+        QCOMPARE(latest.status, 200);
+        const auto archive =
+            http.get(target(QString::fromStdString(latest.json().at("url").get<std::string>())));
+        QCOMPARE(archive.status, 200);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(u"binary.zip"_s), archive.body));
+        const Unpacked unpacked =
+            unpack(dir.filePath(u"binary.zip"_s), dir.filePath(u"tovalin-base"_s));
+        QVERIFY2(unpacked.ok, qPrintable(unpacked.error));
+        const auto setup =
+            std::find_if(unpacked.entries.begin(), unpacked.entries.end(), [](const QString& name) {
+                return name.endsWith(u"Setup.exe"_s) || name.endsWith(u".msi"_s);
+            });
+        QVERIFY(setup != unpacked.entries.end());
+        QVERIFY(setup->endsWith(u"Setup.exe"_s));
+        QProcess process;
+        process.start(dir.filePath(u"tovalin-base/"_s + *setup), {});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+    void picturesArePngsOfTheirKind() {
+        HttpExchange http(server_->baseUrl());
+        http.setToken(server_->issueToken(server_->seed().facilityUser.id));
+        QStringList urls;
+        auto collect = [&urls](const ordered_json& object) {
+            for (const char* key : {"icon_url", "logo_url", "icon_url_a", "icon_url_b"}) {
+                if (object.contains(key) && object[key].is_string())
+                    urls.append(QString::fromStdString(object[key].get<std::string>()));
+            }
+        };
+        for (const ordered_json& game : http.get(u"/v1/games/search"_s).json())
+            collect(game);
+        for (const char* list : {"/v1/sensors", "/v1/moves", "/v1/body-parts"}) {
+            for (const ordered_json& item : http.get(QString::fromLatin1(list)).json())
+                collect(item);
+        }
+        urls.removeDuplicates();
+        QVERIFY(urls.size() > server_->seed().games.size() * 2);
+        for (const QString& url : urls) {
+            const auto picture = http.get(target(url));
+            QVERIFY2(picture.status == 200, qPrintable(url));
+            QCOMPARE(picture.header("Content-Type"), QByteArray("image/png"));
+            const QImage image = QImage::fromData(picture.body, "PNG");
+            QVERIFY2(!image.isNull(), qPrintable(url));
+            const QSize expected = url.endsWith(u"/icon.png"_s)   ? QSize(256, 256)
+                                   : url.endsWith(u"/logo.png"_s) ? QSize(512, 256)
+                                                                  : QSize(128, 128);
+            QCOMPARE(image.size(), expected);
+        }
+        // The two icons of a move differ; icons the seed does not have are not there.
+        const SeedData& seed = server_->seed();
+        int twoIcons = 0;
+        for (const SeedData::Move& move : seed.moves) {
+            if (move.iconCount == 2 && twoIcons == 0)
+                twoIcons = move.id;
+        }
+        QVERIFY(twoIcons > 0);
+        QVERIFY(http.get(u"/images/moves/%1/a.png"_s.arg(twoIcons)).body !=
+                http.get(u"/images/moves/%1/b.png"_s.arg(twoIcons)).body);
+        for (const SeedData::Sensor& sensor : seed.sensors) {
+            if (!sensor.hasIcon)
+                QCOMPARE(http.get(u"/images/sensors/%1.png"_s.arg(sensor.id)).status, 404);
+        }
+        QCOMPARE(http.get(u"/images/games/999/icon.png"_s).status, 404);
+    }
+
+    void updatedGamesKeepTheirOldPackages() {
+        HttpExchange http(server_->baseUrl());
+        const QString oldPath = binaryTarget(3);
+        const QString oldVersion = server_->gameVersion(3);
+        const QString newVersion = server_->bumpGameVersion(3);
+        const QString newPath = binaryTarget(3);
+        QVERIFY(oldPath != newPath);
+        QVERIFY(newPath.contains(newVersion));
+
+        QTemporaryDir dir;
+        for (const auto& [path, version] :
+             {std::pair{oldPath, oldVersion}, std::pair{newPath, newVersion}}) {
+            const auto package = http.get(path);
+            QCOMPARE(package.status, 200);
+            const QString zipPath = dir.filePath(version + u".zip"_s);
+            QVERIFY(writeFile(zipPath, package.body));
+            QVERIFY(unpack(zipPath, dir.filePath(version)).ok);
+            const QString info =
+                dir.filePath(version + u'/' + server_->seed().game(3)->name + u"_Data/app.info"_s);
+            QVERIFY(lines(info).contains(u"version="_s + version));
+        }
+        QCOMPARE(http.get(u"/packages/3/9.9.9.zip"_s).status, 404);
+    }
+};
+
+QTEST_GUILESS_MAIN(DevServerPackageTest)
+#include "dev_server_package_test.moc"

@@ -1,0 +1,163 @@
+// The tovalin_devserver program as run.sh and a developer start it.
+
+#include "dev_server.h"
+#include "http_exchange.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Starts the program and reads the two lines it prints first; empty when it did not print them.
+QStringList startServer(QProcess& process, const QStringList& arguments) {
+    process.start(QStringLiteral(TOVALIN_DEVSERVER_EXE), arguments);
+    QStringList lines;
+    QDeadlineTimer deadline(10000);
+    while (lines.size() < 2 && !deadline.hasExpired()) {
+        if (process.canReadLine())
+            lines.append(QString::fromUtf8(process.readLine()).trimmed());
+        else if (!process.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+    }
+    return lines;
+}
+
+void stopServer(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+}
+} // namespace
+
+class DevServerProcessTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void printsItsAddressAndLoginThenServes() {
+        QProcess process;
+        const QStringList lines = startServer(process, {u"--port"_s, u"0"_s});
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(
+            QRegularExpression(u"^http://127\\.0\\.0\\.1:[0-9]+$"_s).match(lines[0]).hasMatch(),
+            qPrintable(lines[0]));
+        const SeedData seed = SeedData::builtIn();
+        QCOMPARE(lines[1], seed.facilityUser.email + u' ' + seed.facilityPassword);
+
+        {
+            HttpExchange http(lines[0]);
+            QCOMPARE(http.get(u"/v1/users/me"_s).status, 401);
+            const QStringList login = lines[1].split(u' ');
+            const auto token = http.post(u"/v1/login"_s, {{"email", login[0].toStdString()},
+                                                          {"password", login[1].toStdString()}});
+            QCOMPARE(token.status, 200);
+            http.setToken(QString::fromStdString(token.json().at("token").get<std::string>()));
+            QCOMPARE(http.get(u"/v1/users/me"_s).status, 200);
+        }
+
+        process.terminate();
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+    void scenarioSwitchesApply_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("maintenance")
+            << QStringList{u"--maintenance"_s} << u"maintenance"_s << u"true"_s;
+        QTest::newRow("policy") << QStringList{u"--policy-not-approved"_s}
+                                << u"policy_not_approved"_s << u"true"_s;
+        QTest::newRow("profile") << QStringList{u"--profile-not-registered"_s}
+                                 << u"profile_not_registered"_s << u"true"_s;
+        QTest::newRow("rate with =")
+            << QStringList{u"--slow-download=4096"_s} << u"slow_download"_s << u"4096"_s;
+        QTest::newRow("rate apart")
+            << QStringList{u"--slow-download"_s, u"100"_s} << u"slow_download"_s << u"100"_s;
+        QTest::newRow("no length")
+            << QStringList{u"--no-content-length"_s} << u"no_content_length"_s << u"true"_s;
+        QTest::newRow("server error")
+            << QStringList{u"--failing-package=500"_s} << u"failing_package"_s << u"\"500\""_s;
+        QTest::newRow("broken zip") << QStringList{u"--failing-package=broken-zip"_s}
+                                    << u"failing_package"_s << u"\"broken-zip\""_s;
+    }
+
+    void scenarioSwitchesApply() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QProcess process;
+        const QStringList lines = startServer(process, QStringList{u"--port=0"_s} + arguments);
+        QCOMPARE(lines.size(), 2);
+        {
+            HttpExchange http(lines[0]);
+            const auto scenario = http.get(u"/__admin/scenario"_s);
+            QCOMPARE(scenario.status, 200);
+            QCOMPARE(QString::fromStdString(scenario.json().at(key.toStdString()).dump()), value);
+            if (key == u"maintenance")
+                QCOMPARE(http.get(u"/v1/users/me"_s).status, 503);
+        }
+        stopServer(process);
+    }
+
+    void startsFromAnotherSeed() {
+        QTemporaryDir dir;
+        QFile builtIn(QStringLiteral(TOVALIN_DEVSERVER_SEED_FILE));
+        QVERIFY(builtIn.open(QIODevice::ReadOnly));
+        QByteArray seed = builtIn.readAll();
+        seed.replace("demo@tovalin.test", "other@tovalin.test");
+        QFile copy(dir.filePath(u"seed.json"_s));
+        QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(seed) == seed.size());
+        copy.close();
+
+        QProcess process;
+        const QStringList lines =
+            startServer(process, {u"--port"_s, u"0"_s, u"--seed"_s, copy.fileName()});
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[1].startsWith(u"other@tovalin.test "_s));
+        stopServer(process);
+    }
+
+    void refusesWhatItCannotDo_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("unknown switch") << QStringList{u"--frobnicate"_s} << 2;
+        QTest::newRow("port not a number") << QStringList{u"--port"_s, u"eighty"_s} << 2;
+        QTest::newRow("unknown failure") << QStringList{u"--failing-package=zip"_s} << 2;
+        QTest::newRow("rate not a number") << QStringList{u"--slow-download=fast"_s} << 2;
+        QTest::newRow("missing seed") << QStringList{u"--seed"_s, u"/nonexistent/seed.json"_s} << 1;
+    }
+
+    void refusesWhatItCannotDo() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QProcess process;
+        process.start(QStringLiteral(TOVALIN_DEVSERVER_EXE),
+                      QStringList{u"--port=0"_s} + arguments);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), exitCode);
+        QVERIFY(process.readAllStandardOutput().isEmpty());
+        QVERIFY(!process.readAllStandardError().isEmpty());
+    }
+
+    void reportsABusyPort() {
+        DevServer other;
+        other.start();
+        QProcess process;
+        process.start(QStringLiteral(TOVALIN_DEVSERVER_EXE),
+                      {u"--port"_s, QString::number(other.port())});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.readAllStandardError().contains(QByteArray::number(other.port())));
+    }
+};
+
+QTEST_GUILESS_MAIN(DevServerProcessTest)
+#include "dev_server_process_test.moc"

@@ -1,0 +1,220 @@
+// Starts the real tovalin_base, offscreen, from a copy of the installed layout in a temporary
+// folder: exit codes, the standard-error line, the configuration checks and the lock file.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 20000;
+
+void copyDirectory(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    const QDir source(from);
+    const auto entries =
+        source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        const QString target = to + u'/' + entry.fileName();
+        if (entry.isDir())
+            copyDirectory(entry.filePath(), target);
+        else
+            QFile::copy(entry.filePath(), target);
+    }
+}
+
+// A copy of the installed layout: tovalin_base, data/app.so (or a stand-in), data/assets.
+struct Installation {
+    QTemporaryDir root;
+    QTemporaryDir home;
+    QTemporaryDir workDir;
+
+    explicit Installation(const QString& module = QStringLiteral(TOVALIN_TEST_MODULE),
+                          bool withAssets = true) {
+        QFile::copy(QStringLiteral(TOVALIN_TEST_HOST_EXE), exe());
+        QFile(exe()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(root.path()).mkpath(QStringLiteral("data"));
+        if (!module.isEmpty())
+            QFile::link(module, root.path() + QStringLiteral("/data/app.so"));
+        if (withAssets)
+            copyDirectory(QStringLiteral(TOVALIN_TEST_ASSETS_DIR),
+                          root.path() + QStringLiteral("/data/assets"));
+    }
+
+    QString exe() const { return root.path() + QStringLiteral("/tovalin_base"); }
+    QString envFile() const { return root.path() + QStringLiteral("/data/assets/.env"); }
+    QString lockFile() const { return workDir.path() + QStringLiteral("/app_lock_file.lock"); }
+
+    void writeEnv(const QByteArray& text) const {
+        QFile file(envFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    void configure(QProcess& process, const QString& workingDirectory = {}) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Never the real keyring or folders of whoever runs the tests.
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(workingDirectory.isEmpty() ? workDir.path()
+                                                               : workingDirectory);
+        process.setProgram(exe());
+    }
+};
+
+bool waitForFile(const QString& path, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(path)) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+void stop(QProcess& process) {
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(kStartTimeoutMs));
+}
+
+} // namespace
+
+class HostProcessTest : public QObject {
+    Q_OBJECT
+private slots:
+    void moduleOrRootViewUnavailable_data() {
+        QTest::addColumn<QString>("module");
+        QTest::newRow("no data/app.so") << QString();
+        QTest::newRow("module without entry") << QStringLiteral(TOVALIN_TEST_MODULE_NO_ENTRY);
+        QTest::newRow("entry gives no root view") << QStringLiteral(TOVALIN_TEST_MODULE_NULL_ROOT);
+    }
+    void moduleOrRootViewUnavailable() {
+        QFETCH(QString, module);
+        Installation installation(module);
+        QProcess process;
+        installation.configure(process);
+        process.start();
+        QVERIFY(process.waitForFinished(kStartTimeoutMs));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.readAllStandardError(), QByteArray("Failed to create view controller.\n"));
+        QVERIFY(!QFile::exists(installation.lockFile()));
+    }
+
+    void badConfigurationEndsWithMessage_data() {
+        QTest::addColumn<QByteArray>("env");
+        QTest::addColumn<bool>("removeFile");
+        QTest::addColumn<QString>("named");
+        QTest::newRow(".env missing") << QByteArray() << true << QStringLiteral(".env");
+        QTest::newRow(".env empty") << QByteArray("\n# nothing\n") << false << QStringLiteral(".env");
+        QTest::newRow("no API_BASE_URL")
+            << QByteArray("APP_ENVIRONMENT=local\n") << false << QStringLiteral("API_BASE_URL");
+        QTest::newRow("no APP_ENVIRONMENT") << QByteArray("API_BASE_URL=http://127.0.0.1:9\n")
+                                            << false << QStringLiteral("APP_ENVIRONMENT");
+        QTest::newRow("APP_ENVIRONMENT not exact")
+            << QByteArray("API_BASE_URL=http://127.0.0.1:9\nAPP_ENVIRONMENT=Production\n") << false
+            << QStringLiteral("APP_ENVIRONMENT");
+    }
+    void badConfigurationEndsWithMessage() {
+        QFETCH(QByteArray, env);
+        QFETCH(bool, removeFile);
+        QFETCH(QString, named);
+        Installation installation;
+        if (removeFile)
+            QVERIFY(QFile::remove(installation.envFile()));
+        else
+            installation.writeEnv(env);
+        QProcess process;
+        installation.configure(process);
+        process.start();
+        QVERIFY2(process.waitForFinished(kStartTimeoutMs), "a failed start must not hang");
+        QCOMPARE(process.exitCode(), 1);
+        const QString error = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(error.contains(named), qPrintable(error));
+        QVERIFY(!QFile::exists(installation.lockFile()));
+    }
+
+    void runsFromAnyDirectoryAndRemovesLockFileOnClose_data() {
+        QTest::addColumn<bool>("staleLockFile");
+        QTest::newRow("fresh") << false;
+        QTest::newRow("lock file left by an earlier run") << true;
+    }
+    void runsFromAnyDirectoryAndRemovesLockFileOnClose() {
+        QFETCH(bool, staleLockFile);
+        Installation installation;
+        if (staleLockFile) {
+            QFile stale(installation.lockFile());
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+        }
+        QProcess process;
+        installation.configure(process);
+        process.start();
+        QVERIFY(process.waitForStarted());
+        if (!staleLockFile)
+            QVERIFY2(waitForFile(installation.lockFile(), kStartTimeoutMs),
+                     process.readAllStandardError().constData());
+        QTest::qWait(500);
+        QCOMPARE(process.state(), QProcess::Running);
+        stop(process);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(!QFile::exists(installation.lockFile()));
+    }
+
+    void twoInstancesInOneDirectoryBothRun() {
+        Installation installation;
+        QProcess first;
+        QProcess second;
+        installation.configure(first);
+        installation.configure(second);
+        first.start();
+        QVERIFY(waitForFile(installation.lockFile(), kStartTimeoutMs));
+        second.start();
+        QVERIFY(second.waitForStarted());
+        QTest::qWait(1000);
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(second.state(), QProcess::Running);
+        stop(second);
+        stop(first);
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(second.exitCode(), 0);
+    }
+
+    void lockFileThatCannotBeCreatedEndsQuietly_data() {
+        QTest::addColumn<QString>("workingDirectory");
+        QTest::newRow("lock path taken by a folder") << QString();
+        QTest::newRow("read-only file system (/proc)") << QStringLiteral("/proc");
+    }
+    void lockFileThatCannotBeCreatedEndsQuietly() {
+        QFETCH(QString, workingDirectory);
+        Installation installation;
+        if (workingDirectory.isEmpty())
+            QVERIFY(QDir(installation.workDir.path()).mkdir(QStringLiteral("app_lock_file.lock")));
+        QProcess process;
+        installation.configure(process, workingDirectory);
+        process.start();
+        QVERIFY(process.waitForFinished(kStartTimeoutMs));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        // Nothing is said about the lock; the only console line may be the settings store's
+        // note that this machine has no credential store.
+        const auto lines = process.readAllStandardError().split('\n');
+        for (const QByteArray& line : lines)
+            QVERIFY2(line.isEmpty() || line.startsWith("No credential store is available"),
+                     line.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(HostProcessTest)
+#include "host_process_test.moc"

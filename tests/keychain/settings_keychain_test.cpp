@@ -1,0 +1,138 @@
+// The settings store with its key in a real credential store: a Secret Service (gnome-keyring)
+// in a private D-Bus session, started by tests/support/with_keyring.sh.
+
+#include "data/app_storage.h"
+#include "data/encrypted_store.h"
+#include "data/key_file_key_provider.h"
+#include "data/keychain_key_provider.h"
+#include "support/app_paths.h"
+#include "support/dot_env.h"
+#include "support/task_runner.h"
+#include "support/user_folders.h"
+
+#include <QCoroSignal>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+// What the credential store holds for `service`/`key`, read around the provider under test.
+QCoro::Task<std::optional<QByteArray>> readEntry(QString service, QString key) {
+    QKeychain::ReadPasswordJob job(service);
+    job.setAutoDelete(false);
+    job.setKey(key);
+    auto finished = qCoro(&job, &QKeychain::Job::finished, 10s);
+    job.start();
+    co_await std::move(finished);
+    if (job.error() != QKeychain::NoError)
+        co_return std::nullopt;
+    co_return job.binaryData();
+}
+} // namespace
+
+class SettingsKeychainTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::UserFolders> folders_;
+
+    QString storePath() const { return folders_->path() + QStringLiteral("/data/settings.store"); }
+    QString keyPath() const { return folders_->path() + QStringLiteral("/config/settings.key"); }
+
+private slots:
+    void initTestCase() {
+        if (qgetenv("TOVALIN_TEST_KEYRING") != "1")
+            QSKIP("needs the throwaway keyring of tests/support/with_keyring.sh; never the "
+                  "user's own");
+    }
+
+    void init() { folders_ = std::make_unique<TestSupport::UserFolders>(); }
+    void cleanup() {
+        AppStorage::setStore(nullptr);
+        dotenv().clear();
+        folders_.reset();
+    }
+
+    void keyIsWrittenToAndReadFromTheCredentialStore() {
+        const QString service = QStringLiteral("Tovalin/keychain-round-trip");
+        const QString keyName = QStringLiteral("settings-store-key");
+        const QString token = QStringLiteral("tkn-keychain-9d3e");
+        {
+            EncryptedStore store(
+                storePath(), std::make_shared<KeychainKeyProvider>(service, keyName, keyPath()));
+            TestSupport::runTask(store.write(QStringLiteral("local::key.auth"), token));
+            QCOMPARE(store.keySource(), KeyProvider::Source::Keychain);
+        }
+        QVERIFY(!QFileInfo::exists(keyPath()));
+        const auto entry = TestSupport::runTask(readEntry(service, keyName));
+        QVERIFY(entry);
+        QCOMPARE(entry->size(), KeyProvider::kKeySize);
+
+        QFile raw(storePath());
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QVERIFY(!raw.readAll().contains(token.toUtf8()));
+
+        // A second instance, as after a restart, reads the key back and opens the file.
+        EncryptedStore reopened(storePath(),
+                                std::make_shared<KeychainKeyProvider>(service, keyName, keyPath()));
+        QCOMPARE(TestSupport::runTask(reopened.read(QStringLiteral("local::key.auth"))), token);
+        QCOMPARE(reopened.keySource(), KeyProvider::Source::Keychain);
+        QVERIFY(!QFileInfo::exists(keyPath()));
+    }
+
+    // A key file left by a run without credential store still opens the store once the credential
+    // store answers without an entry; no second key is made.
+    void existingKeyFileIsUsedWhenTheCredentialStoreHasNoEntry() {
+        const QString service = QStringLiteral("Tovalin/keychain-key-file");
+        const QString keyName = QStringLiteral("settings-store-key");
+        {
+            EncryptedStore store(storePath(), std::make_shared<KeyFileKeyProvider>(keyPath()));
+            TestSupport::runTask(store.write(QStringLiteral("local::k"), QStringLiteral("v")));
+        }
+        EncryptedStore store(storePath(),
+                             std::make_shared<KeychainKeyProvider>(service, keyName, keyPath()));
+        QCOMPARE(TestSupport::runTask(store.read(QStringLiteral("local::k"))), QStringLiteral("v"));
+        QCOMPARE(store.keySource(), KeyProvider::Source::KeyFile);
+        QVERIFY(!TestSupport::runTask(readEntry(service, keyName)));
+    }
+
+    // A credential store that does not answer in time counts as none: the key goes to the key
+    // file, and the late answer does no harm.
+    void unansweredCredentialStoreCountsAsNone() {
+        const QString service = QStringLiteral("Tovalin/keychain-time-out");
+        KeychainKeyProvider provider(service, QStringLiteral("settings-store-key"), keyPath(), 0ms);
+        const KeyProvider::Key key = TestSupport::runTask(provider.obtainKey());
+        QCOMPARE(key.source, KeyProvider::Source::KeyFile);
+        QFile file(keyPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), key.bytes);
+        QTest::qWait(300);
+        QVERIFY(!TestSupport::runTask(readEntry(service, QStringLiteral("settings-store-key"))));
+    }
+
+    // The process-wide store names its credential-store entry after the application.
+    void defaultStoreKeepsItsKeyInTheCredentialStore() {
+        dotenv().loadFromString(QStringLiteral("APP_ENVIRONMENT=local"));
+        AppStorage::setStore(nullptr);
+        TestSupport::runTask(
+            AppStorage::write(QStringLiteral("key.language"), QStringLiteral("JAPANESE")));
+        QCOMPARE(AppStorage::store()->keySource(), KeyProvider::Source::Keychain);
+        const auto entry = TestSupport::runTask(readEntry(QStringLiteral("Tovalin/tovalin_base"),
+                                                          QStringLiteral("settings-store-key")));
+        QVERIFY(entry);
+        QCOMPARE(entry->size(), KeyProvider::kKeySize);
+        QVERIFY(!QFileInfo::exists(AppPaths::configDir() + QStringLiteral("/settings.key")));
+
+        AppStorage::setStore(nullptr);
+        QCOMPARE(TestSupport::runTask(AppStorage::read(QStringLiteral("key.language"))),
+                 QStringLiteral("JAPANESE"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsKeychainTest)
+#include "settings_keychain_test.moc"

@@ -1,0 +1,110 @@
+// tovalin_devserver: the demo platform service. Prints its base URL and the demo login, then
+// serves until SIGINT or SIGTERM.
+
+#include "dev_server.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+const char* const usage =
+    "usage: tovalin_devserver [--port N] [--seed FILE] [scenario switches]\n"
+    "  --port N                  listen on 127.0.0.1:N (0: any free port; default 8787)\n"
+    "  --seed FILE               start from another seed file instead of the built-in one\n"
+    "  --maintenance             answer 503 everywhere but /__admin/\n"
+    "  --policy-not-approved     403 POLICY_IS_NOT_APPROVED until the policy is approved\n"
+    "  --profile-not-registered  400 PROFILE_NOT_REGISTERED until a profile is saved\n"
+    "  --premium-plan            the facility account holds the premium plan\n"
+    "  --slow-download=BYTES     send downloads at BYTES per second\n"
+    "  --no-content-length       send downloads chunked, without a length\n"
+    "  --failing-package=KIND    packages fail: 500 (server error) or broken-zip\n"
+    "Change the scenario while it runs: POST /__admin/scenario with a JSON object, e.g.\n"
+    "  {\"maintenance\": true}; GET shows it. POST /__admin/games/ID/bump publishes a new\n"
+    "  version of a game.\n";
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) {
+    stopRequested = 1;
+}
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "tovalin_devserver: %s\n%s", qPrintable(message), usage);
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    quint16 port = 8787;
+    QString seedPath;
+    QStringList scenarioArguments;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        auto value = [&](const QString& name) -> std::optional<QString> {
+            if (argument.startsWith(name + u'='))
+                return argument.mid(name.size() + 1);
+            if (argument == name && i + 1 < arguments.size())
+                return arguments[++i];
+            return std::nullopt;
+        };
+        if (argument == u"--help" || argument == u"-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (argument == u"--port" || argument.startsWith(u"--port=")) {
+            bool ok = false;
+            const auto text = value(QStringLiteral("--port"));
+            const uint number = text ? text->toUInt(&ok) : 0;
+            if (!ok || number > 65535)
+                return fail(QStringLiteral("--port needs a port number"));
+            port = quint16(number);
+        } else if (argument == u"--seed" || argument.startsWith(u"--seed=")) {
+            const auto text = value(QStringLiteral("--seed"));
+            if (!text || text->isEmpty())
+                return fail(QStringLiteral("--seed needs a file"));
+            seedPath = *text;
+        } else {
+            scenarioArguments.append(argument);
+        }
+    }
+
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+
+    try {
+        const DevScenario scenario = DevScenario().withArguments(scenarioArguments);
+        DevServer server(seedPath.isEmpty() ? SeedData::builtIn() : SeedData::fromFile(seedPath),
+                         scenario);
+        static std::mutex logMutex;
+        server.setLogger([](const QString& line) {
+            std::lock_guard lock(logMutex);
+            std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+        });
+        const QString url = server.start(port);
+        std::printf("%s\n%s %s\n", url.toUtf8().constData(),
+                    server.demoEmail().toUtf8().constData(),
+                    server.demoPassword().toUtf8().constData());
+        std::fflush(stdout);
+        while (!stopRequested)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server.stop();
+    } catch (const std::invalid_argument& error) {
+        return fail(QString::fromLocal8Bit(error.what()));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tovalin_devserver: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
