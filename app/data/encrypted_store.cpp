@@ -14,6 +14,7 @@
 #include <sodium.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 constexpr qsizetype kHeaderSize = sizeof(EncryptedStore::kMagic) + 1;

@@ -8,22 +8,12 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <sodium.h>
-
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
 
 namespace {
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-QByteArray randomKey() {
-    if (sodium_init() < 0)
-        throw std::runtime_error("libsodium could not be initialised");
-    QByteArray key(KeyProvider::kKeySize, Qt::Uninitialized);
-    randombytes_buf(key.data(), static_cast<size_t>(key.size()));
-    return key;
-}
 } // namespace
 
 KeyFileKeyProvider::KeyFileKeyProvider(QString path) : path_(std::move(path)) {}
@@ -65,7 +55,7 @@ QByteArray KeyFileKeyProvider::loadOrCreate(const QString& path) {
         throw StoreFiles::failure(QStringLiteral("Cannot create the settings key file"), path,
                                   file);
     file.setPermissions(kOwnerOnly);
-    const QByteArray key = randomKey();
+    const QByteArray key = newKey();
     bool written = file.write(key) == key.size() && file.flush();
 #ifdef Q_OS_UNIX
     written = written && ::fsync(file.handle()) == 0;

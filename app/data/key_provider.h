@@ -18,6 +18,9 @@ public:
 
     virtual ~KeyProvider() = default;
 
+    // A fresh random key.
+    static QByteArray newKey();
+
     // The key to use; created and persisted when none exists yet. Throws FileSystemException when
     // a key file cannot be read or written.
     virtual QCoro::Task<Key> obtainKey() = 0;

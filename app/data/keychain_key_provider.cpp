@@ -8,8 +8,6 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <sodium.h>
-
 #include <atomic>
 #include <memory>
 
@@ -18,6 +16,7 @@ struct Outcome {
     // None when the job gave no answer in time.
     std::optional<QKeychain::Error> error;
     QString errorString;
+    QByteArray data; // what a read job found
 };
 
 // A job that times out is left to delete itself, as it may still answer later.
@@ -29,9 +28,11 @@ QCoro::Task<Outcome> run(QKeychain::Job* job, std::chrono::milliseconds timeout)
     const auto answer = co_await std::move(finished);
     if (!answer) {
         job->setAutoDelete(true);
-        co_return Outcome{std::nullopt, QStringLiteral("no answer in time")};
+        co_return Outcome{std::nullopt, QStringLiteral("no answer in time"), {}};
     }
-    Outcome outcome{job->error(), job->errorString()};
+    Outcome outcome{job->error(), job->errorString(), {}};
+    if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job))
+        outcome.data = read->binaryData();
     job->deleteLater();
     co_return outcome;
 }
@@ -67,10 +68,8 @@ QCoro::Task<KeyProvider::Key> KeychainKeyProvider::obtainKey() {
     if (auto existing = KeyFileKeyProvider::loadExisting(keyFilePath_))
         co_return Key{*existing, Source::KeyFile};
 
-    if (sodium_init() < 0)
-        throw std::runtime_error("libsodium could not be initialised");
-    QByteArray fresh(kKeySize, Qt::Uninitialized);
-    randombytes_buf(fresh.data(), static_cast<size_t>(fresh.size()));
+    // An entry of another size is no key of ours and cannot open anything: it is replaced.
+    const QByteArray fresh = newKey();
     if (co_await writeEntry(fresh))
         co_return Key{fresh, Source::Keychain};
     co_return fromKeyFile(QStringLiteral("the credential store did not take the key"));
@@ -81,7 +80,7 @@ QCoro::Task<KeychainKeyProvider::ReadResult> KeychainKeyProvider::readEntry() {
     job->setKey(keyName_);
     const Outcome outcome = co_await run(job, timeout_);
     if (outcome.error == QKeychain::NoError)
-        co_return ReadResult{Answer::Found, job->binaryData(), {}};
+        co_return ReadResult{Answer::Found, outcome.data, {}};
     if (outcome.error == QKeychain::EntryNotFound)
         co_return ReadResult{Answer::NotFound, {}, {}};
     co_return ReadResult{Answer::Unavailable, {}, outcome.errorString};

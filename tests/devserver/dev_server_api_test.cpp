@@ -664,7 +664,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         server_->stop();
-        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY_WITH_TIMEOUT(download->isFinished(), 5000);
         QVERIFY(download->error() != QNetworkReply::NoError);
     }

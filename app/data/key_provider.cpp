@@ -1,0 +1,13 @@
+#include "data/key_provider.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+QByteArray KeyProvider::newKey() {
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not be initialised");
+    QByteArray key(kKeySize, Qt::Uninitialized);
+    randombytes_buf(key.data(), static_cast<size_t>(key.size()));
+    return key;
+}
