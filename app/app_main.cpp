@@ -1,6 +1,7 @@
 #include "app_main.h"
 
 #include "app.h"
+#include "exception_handler.h"
 #include "data/app_storage.h"
 #include "domain/constant/environment.h"
 #include "support/app_paths.h"
@@ -43,6 +44,10 @@ void loadConfiguration() {
         throw StartupError(u"APP_ENVIRONMENT in the configuration file " + path + u" is \"" +
                            *environment + u"\"; it must be local, staging or production.");
     }
+    // Without it no failure could be reported to the platform's error log.
+    const auto logSegment = dotenv().get(QStringLiteral("APP_LOG_PATH_SEGMENT"));
+    if (!logSegment || logSegment->isEmpty())
+        throw StartupError(u"The configuration file " + path + u" has no APP_LOG_PATH_SEGMENT.");
 }
 
 QCoro::Task<void> run(QPointer<RootView> root, std::function<void()> onFirstFrame) {
@@ -68,6 +73,8 @@ QCoro::Task<void> run(QPointer<RootView> root, std::function<void()> onFirstFram
 }
 
 RootView* appMain(StartOptions options) {
+    // The guarded context: every failure nobody handled ends in the central handler.
+    Async::setFailureHandler(&ExceptionHandler::handleException);
     PlatformServices::bind();
     AppPaths::setAssetsDir(options.assetsDir);
     auto* root = new RootView;

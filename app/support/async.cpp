@@ -4,6 +4,13 @@
 #include "domain/exception/file_system_exception.h"
 #include "domain/exception/tovalin_exception.h"
 
+#include <typeinfo>
+#if defined(__GNUG__)
+#include <cxxabi.h>
+
+#include <cstdlib>
+#endif
+
 namespace {
 Async::FailureHandler& handlerStorage() {
     static Async::FailureHandler handler;
@@ -21,13 +28,28 @@ QCoro::Task<void> guard(QCoro::Task<void> task) {
 
 void Async::setFailureHandler(FailureHandler handler) { handlerStorage() = std::move(handler); }
 
+namespace {
+QString typeName(const std::type_info& type) {
+#if defined(__GNUG__)
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    if (status == 0 && demangled) {
+        QString name = QString::fromLatin1(demangled);
+        std::free(demangled);
+        return name;
+    }
+#endif
+    return QString::fromLatin1(type.name());
+}
+} // namespace
+
 QString Async::describe(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const TovalinException& e) {
         return e.toString();
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return typeName(typeid(e)) + u": " + QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("unknown failure");
     }

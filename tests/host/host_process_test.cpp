@@ -125,6 +125,9 @@ private slots:
         QTest::newRow("APP_ENVIRONMENT not exact")
             << QByteArray("API_BASE_URL=http://127.0.0.1:9\nAPP_ENVIRONMENT=Production\n") << false
             << QStringLiteral("APP_ENVIRONMENT");
+        QTest::newRow("no APP_LOG_PATH_SEGMENT")
+            << QByteArray("API_BASE_URL=http://127.0.0.1:9\nAPP_ENVIRONMENT=local\n") << false
+            << QStringLiteral("APP_LOG_PATH_SEGMENT");
     }
     void badConfigurationEndsWithMessage() {
         QFETCH(QByteArray, env);

@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -50,7 +51,42 @@ QString decodeText(const QByteArray& contentType, const QByteArray& bytes) {
     return QString::fromLatin1(bytes);
 }
 
+// Where a redirect answer points, when it is one that is followed: a valid http(s) URL that does
+// not fall back from https to http.
+std::optional<QUrl> redirectTarget(const QUrl& from, int status, const QByteArray& location) {
+    const bool redirect =
+        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (!redirect || location.isEmpty())
+        return std::nullopt;
+    const QUrl target = from.resolved(QUrl::fromEncoded(location));
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || (scheme != u"http" && scheme != u"https"))
+        return std::nullopt;
+    if (from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && scheme == u"http")
+        return std::nullopt;
+    return target;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == u"https" ? 443 : 80) == b.port(b.scheme() == u"https" ? 443 : 80);
+}
+
+int& timeoutOverrideMs() {
+    static int ms = 0;
+    return ms;
+}
+
 } // namespace
+
+void ApiClient::setRequestTimeoutForTesting(int ms) {
+    timeoutOverrideMs() = ms > 0 ? ms : 0;
+}
+
+int ApiClient::requestTimeoutMs() {
+    return timeoutOverrideMs() > 0 ? timeoutOverrideMs() : kRequestTimeoutMs;
+}
 
 ApiClient::ApiClient(QUrl baseUrl) : baseUrl_(std::move(baseUrl)) {}
 
@@ -128,43 +164,74 @@ ApiResponse ApiClient::decode(int status, HeaderList headers, const QByteArray& 
 }
 
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
-    const QUrl url = requestUrl(baseUrl_, request.path, request.query);
-    QByteArray payload;
+    QUrl url = requestUrl(baseUrl_, request.path, request.query);
+    QByteArray method = request.method;
+    std::optional<QByteArray> payload;
     if (request.body)
         payload = QByteArray::fromStdString(request.body->dump());
 
     request.headers = co_await ApiInterceptors::requestHeaders();
 
-    QNetworkRequest networkRequest(url);
-    for (const auto& [name, value] : std::as_const(request.headers)) {
-        if (name == "Content-Type" && request.body)
-            networkRequest.setRawHeader(name, value + "; charset=utf-8");
-        else
-            networkRequest.setRawHeader(name, value);
+    const int timeoutMs = requestTimeoutMs();
+    for (int redirects = 0;; ++redirects) {
+        QNetworkRequest networkRequest(url);
+        for (const auto& [name, value] : std::as_const(request.headers)) {
+            if (name == "Content-Type" && payload)
+                networkRequest.setRawHeader(name, value + "; charset=utf-8");
+            else
+                networkRequest.setRawHeader(name, value);
+        }
+        // Qt's own redirect handling drops the connection in the middle of the redirect's body:
+        // it then sometimes sends the original request a second time (a POST too), and a
+        // compressed body crashed its decoder. Redirects are followed here instead, after the
+        // whole answer has been read.
+        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                    QNetworkRequest::ManualRedirectPolicy);
+        networkRequest.setTransferTimeout(timeoutMs);
+
+        std::unique_ptr<QNetworkReply> reply(
+            payload ? network().sendCustomRequest(networkRequest, method, *payload)
+                    : network().sendCustomRequest(networkRequest, method));
+        co_await qCoro(reply.get()).waitForFinished();
+
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
+                                  reply->error() == QNetworkReply::TimeoutError;
+            const QString reason = timedOut
+                                       ? QStringLiteral("no answer within %1 ms").arg(timeoutMs)
+                                       : reply->errorString();
+            throw TransportException(u"Request " + QString::fromLatin1(method) + u' ' +
+                                     url.toString(QUrl::RemoveQuery) + u" failed: " + reason);
+        }
+        const QByteArray body = reply->readAll();
+
+        if (redirects < kMaxRedirects) {
+            if (auto target = redirectTarget(url, status.toInt(), reply->rawHeader("Location"))) {
+                // 303, and 301/302 after anything but a GET, continue as a GET without body,
+                // as browsers do; 307 and 308 repeat the request as it was.
+                const int code = status.toInt();
+                if (code == 303 ||
+                    ((code == 301 || code == 302) && method != "GET" && method != "HEAD")) {
+                    method = "GET";
+                    payload.reset();
+                }
+                // The login goes only where it was meant to go.
+                if (!sameOrigin(url, *target))
+                    request.headers.removeIf([](const auto& header) {
+                        return header.first.compare("Authorization", Qt::CaseInsensitive) == 0;
+                    });
+                url = *target;
+                continue;
+            }
+        }
+
+        HeaderList headers;
+        const auto rawHeaders = reply->rawHeaderPairs();
+        for (const auto& [name, value] : rawHeaders)
+            headers.append({name.toLower(), value});
+        const ApiResponse response = decode(status.toInt(), std::move(headers), body);
+        ApiInterceptors::handleResponse(response);
+        co_return response;
     }
-    networkRequest.setTransferTimeout(kRequestTimeoutMs);
-
-    std::unique_ptr<QNetworkReply> reply(
-        request.body ? network().sendCustomRequest(networkRequest, request.method, payload)
-                     : network().sendCustomRequest(networkRequest, request.method));
-    co_await qCoro(reply.get()).waitForFinished();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
-                              reply->error() == QNetworkReply::TimeoutError;
-        const QString reason = timedOut
-                                   ? QStringLiteral("no answer within %1 s").arg(kRequestTimeoutMs / 1000)
-                                   : reply->errorString();
-        throw TransportException(u"Request " + QString::fromLatin1(request.method) + u' ' +
-                                 url.toString(QUrl::RemoveQuery) + u" failed: " + reason);
-    }
-
-    HeaderList headers;
-    const auto rawHeaders = reply->rawHeaderPairs();
-    for (const auto& [name, value] : rawHeaders)
-        headers.append({name.toLower(), value});
-    const ApiResponse response = decode(status.toInt(), std::move(headers), reply->readAll());
-    ApiInterceptors::handleResponse(response);
-    co_return response;
 }

@@ -13,6 +13,12 @@ class ApiClient {
 public:
     // An answer that takes longer than this fails as a transport failure instead of hanging.
     static constexpr int kRequestTimeoutMs = 30000;
+    // Redirects followed for one call; the answer after that many is taken as it is.
+    static constexpr int kMaxRedirects = 20;
+
+    // Tests: a shorter time-out for requests sent from now on; 0 or less restores the default.
+    static void setRequestTimeoutForTesting(int ms);
+    static int requestTimeoutMs();
 
     explicit ApiClient(QUrl baseUrl);
 

@@ -95,8 +95,8 @@ QString debugEntry(const ApiResponse& response) {
                              ? QString::fromStdString(maskTokens(*response.json).dump())
                              : QStringLiteral("null");
     return kIndent + u"STATUS_CODE:" + QString::number(response.status) + u'\n' + kIndent +
-           u"HEADERS:" + headerText(response.headers) + u'\n' + kIndent + u"BODY:" + body +
-           u'\n' + kIndent;
+           u"HEADERS:" + headerText(response.headers) + u'\n' + kIndent + u"BODY:" + body + u'\n' +
+           kIndent;
 }
 
 void handleResponse(const ApiResponse& response) {
@@ -119,8 +119,9 @@ void handleResponse(const ApiResponse& response) {
         throw TovalinException(error.errorCode, error.displayMessage, error.message);
     }
     case 401: {
-        const ErrorBody error = readErrorBody(response);
+        // The login is gone whatever the body looks like; reading it may still fail.
         Async::startDetached(AppContext::setAuth(nullptr));
+        const ErrorBody error = readErrorBody(response);
         throw UnauthorizedException(error.errorCode, std::nullopt, error.message);
     }
     case 403: {

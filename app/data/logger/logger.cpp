@@ -1,5 +1,7 @@
 #include "data/logger/logger.h"
 
+#include "data/logger/api_output.h"
+
 #include "support/dot_env.h"
 
 #include <QDateTime>
@@ -101,14 +103,13 @@ Logger& log() {
 }
 
 Logger& apiOutput() {
-    // Forwarding to the platform's log endpoint is attached once the API client exists.
-    static Logger instance(Logger::Output{});
+    static Logger instance(ApiOutput{});
     return instance;
 }
 
 void resetLoggers() {
     log().setOutput(Logger::consoleOutput());
     log().setFilter(Logger::developmentFilter());
-    apiOutput().setOutput(Logger::Output{});
+    apiOutput().setOutput(ApiOutput{});
     apiOutput().setFilter(Logger::developmentFilter());
 }

@@ -1,5 +1,9 @@
 #include "domain/exception/tovalin_exception.h"
 
+#include "l10n/s.h"
+
+#include <QStringList>
+
 namespace {
 QString optionalText(const std::optional<QString>& value) {
     return value ? u'"' + *value + u'"' : QStringLiteral("null");
@@ -11,6 +15,14 @@ TovalinException::TovalinException(std::optional<QString> errorCode,
                                    std::optional<QString> message)
     : errorCode_(std::move(errorCode)), displayMessage_(std::move(displayMessage)),
       message_(std::move(message)) {}
+
+QString TovalinException::alertMessage() const {
+    QStringList lines;
+    if (errorCode_)
+        lines << *errorCode_;
+    lines << displayMessage_.value_or(S::current().error__unknown());
+    return lines.join(u'\n');
+}
 
 QString TovalinException::toString() const {
     return className() + u"(errorCode: " + optionalText(errorCode_) + u", displayMessage: " +

@@ -18,6 +18,10 @@ public:
     const std::optional<QString>& displayMessage() const { return displayMessage_; }
     const std::optional<QString>& message() const { return message_; }
 
+    // What an alert shows: the error code on its own line when there is one, above the display
+    // text, or the generic text when there is none.
+    QString alertMessage() const;
+
     // The exception's class name, as the text form and the log entry name it.
     virtual QString className() const { return QStringLiteral("TovalinException"); }
     // Class name and the three texts; never holds a token.

@@ -24,7 +24,8 @@
 #include <optional>
 
 namespace {
-const QByteArray kEnv = "API_BASE_URL=http://127.0.0.1:9\nAPP_ENVIRONMENT=local\n";
+const QByteArray kEnv =
+    "API_BASE_URL=http://127.0.0.1:9\nAPP_ENVIRONMENT=local\nAPP_LOG_PATH_SEGMENT=segment\n";
 }
 
 class StartupTest : public QObject {

@@ -1,0 +1,111 @@
+#include "exception_handler.h"
+
+#include "data/api/api_client_creator.h"
+#include "data/api/services/logging_service.h"
+#include "data/logger/logger.h"
+#include "domain/exception/file_system_exception.h"
+#include "domain/exception/tovalin_exception.h"
+#include "l10n/s.h"
+#include "navigation_service.h"
+#include "router.h"
+#include "support/async.h"
+#include "support/stack_trace.h"
+#include "utils.h"
+
+#include <typeinfo>
+
+namespace {
+
+std::shared_ptr<LoggingService>& clientStorage() {
+    static std::shared_ptr<LoggingService> client;
+    return client;
+}
+
+// The log request's own failure is swallowed: it must not come back to the handler.
+QCoro::Task<void> sendQuietly(std::shared_ptr<LoggingService> client, Json body) {
+    try {
+        co_await client->log(std::move(body));
+    } catch (...) {
+    }
+}
+
+void alert(const QString& text) { utils::showAlert(text, Router::instance().currentPage()); }
+
+void logUnexpected(const QString& failure) {
+    const QString stack = StackTrace::current(2);
+    log().error(QStringLiteral("Unhandled failure"), failure, stack);
+    apiOutput().error(QStringLiteral("Unhandled failure"), failure, stack);
+}
+
+} // namespace
+
+QString ExceptionHandler::textForm(std::exception_ptr error) { return Async::describe(error); }
+
+void ExceptionHandler::resetForTesting() { clientStorage().reset(); }
+
+std::shared_ptr<LoggingService> ExceptionHandler::client() {
+    auto& client = clientStorage();
+    if (!client) {
+        try {
+            client = LoggingService::create(ApiClientCreator::create());
+        } catch (...) {
+            client.reset();
+        }
+    }
+    return client;
+}
+
+void ExceptionHandler::sendLogEntry(const QString& message) {
+    const auto service = client();
+    if (!service)
+        return;
+    Json body = Json::object();
+    body["level"] = "error";
+    body["message"] = message.toStdString();
+    sendQuietly(service, std::move(body));
+}
+
+void ExceptionHandler::handleException(std::exception_ptr error) {
+    if (!error)
+        return;
+    const QString text = textForm(error);
+    // Without a log client (no configuration) nothing is logged and nothing is shown.
+    if (!client())
+        return;
+    sendLogEntry(text);
+
+    NavigationService& navigation = navigationService();
+    if (!navigation.hasContext())
+        return;
+
+    try {
+        std::rethrow_exception(error);
+    } catch (const TovalinException& failure) {
+        const std::type_info& type = typeid(failure);
+        if (type == typeid(ValidationException))
+            alert(failure.message().value_or(QString()));
+        else if (type == typeid(UnauthorizedException))
+            navigation.navigateTo(QStringLiteral("/login"));
+        else if (type == typeid(PolicyNotApprovedException))
+            navigation.navigateTo(QStringLiteral("/check-policy"));
+        else if (type == typeid(ProfileNotRegisteredException))
+            navigation.navigateTo(QStringLiteral("/profile?isFirstLogin=true"));
+        else if (type == typeid(MaintenanceException))
+            navigation.navigateTo(QStringLiteral("/maintenance"));
+        else if (type == typeid(TovalinException))
+            alert(failure.alertMessage());
+        else {
+            // NotFoundException and any other subclass: unexpected here.
+            logUnexpected(text);
+            alert(S::current().error__unknown());
+        }
+    } catch (const FileSystemException& failure) {
+        logUnexpected(text);
+        const bool ownText = failure.kind() == FileSystemException::Kind::General ||
+                             failure.kind() == FileSystemException::Kind::AccessDenied;
+        alert(ownText ? failure.text() : S::current().error__unknown());
+    } catch (...) {
+        logUnexpected(text);
+        alert(S::current().error__unknown());
+    }
+}

@@ -1,0 +1,383 @@
+#include "view/component/my_alert_dialog.h"
+
+#include "support/app_paths.h"
+#include "support/async.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr QColor kBarrierColor(0, 0, 0, 138);
+constexpr QColor kPanelColor(255, 255, 255);
+constexpr QColor kTitleColor(0x21, 0x2b, 0x2b);
+constexpr QColor kSubTitleColor(0x5c, 0x68, 0x68);
+constexpr QColor kCrossColor(0x4a, 0x55, 0x55);
+constexpr QColor kDividerColor(0xe3, 0xea, 0xea);
+constexpr int kCornerRadius = 12;
+constexpr int kShadowSpread = 14;
+constexpr int kShadowOffsetY = 4;
+constexpr char32_t kCloseGlyph = 0xE5CD;
+
+// The icon font ships with the assets; it is registered with the font database on first use
+// only, and a missing file is looked for again next time rather than remembered.
+QString iconFontFamily() {
+    static QString family;
+    if (!family.isEmpty())
+        return family;
+    const QString path = AppPaths::asset(QStringLiteral("fonts/MaterialIcons-Regular.ttf"));
+    if (AppPaths::assetsDir().isEmpty() || !QFile::exists(path))
+        return {};
+    const int id = QFontDatabase::addApplicationFont(path);
+    const QStringList families =
+        id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (!families.isEmpty())
+        family = families.constFirst();
+    return family;
+}
+
+QPixmap crossPixmap(int size, qreal ratio) {
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    const QString family = iconFontFamily();
+    if (!family.isEmpty()) {
+        QFont font(family);
+        font.setPixelSize(size);
+        font.setStyleStrategy(QFont::NoFontMerging);
+        if (QFontMetrics(font).inFontUcs4(kCloseGlyph)) {
+            painter.setFont(font);
+            painter.setPen(kCrossColor);
+            painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter,
+                             QString::fromUcs4(&kCloseGlyph, 1));
+            return pixmap;
+        }
+    }
+    // Same proportions as the font's glyph: the strokes span the middle 7/12 of the box.
+    QPen pen(kCrossColor, std::max(1.5, size / 11.0), Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(pen);
+    const qreal margin = size * 5.0 / 24.0 + pen.widthF() / 2.0;
+    painter.drawLine(QPointF(margin, margin), QPointF(size - margin, size - margin));
+    painter.drawLine(QPointF(size - margin, margin), QPointF(margin, size - margin));
+    return pixmap;
+}
+
+bool tabbable(const QWidget* widget, const QWidget* within) {
+    return widget->isVisibleTo(within) && widget->isEnabled() &&
+           (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+} // namespace
+
+MyAlertDialog::MyAlertDialog(QWidget* content, QWidget* host, std::optional<QString> title,
+                             std::optional<QString> subTitle, std::optional<int> width,
+                             std::optional<int> height, std::function<void()> closeAction)
+    : QWidget(host), host_(host), content_(content), title_(std::move(title)),
+      subTitle_(std::move(subTitle)), width_(width), height_(height),
+      closeAction_(std::move(closeAction)) {
+    setObjectName(QStringLiteral("alertBarrier"));
+    setAccessibleName(QStringLiteral("Dismiss"));
+    setAccessibleDescription(QStringLiteral("Closes the alert"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_NoMousePropagation);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+
+    panel_ = new QWidget(this);
+    panel_->setObjectName(QStringLiteral("alertPanel"));
+    panel_->setAccessibleName(title_.value_or(QStringLiteral("Alert")));
+    QPalette palette = panel_->palette();
+    palette.setColor(QPalette::Window, kPanelColor);
+    palette.setColor(QPalette::WindowText, kTitleColor);
+    palette.setColor(QPalette::Text, kTitleColor);
+    palette.setColor(QPalette::Base, kPanelColor);
+    panel_->setPalette(palette);
+
+    buildHeader();
+
+    if (!content_)
+        content_ = new QWidget;
+    content_->setParent(panel_);
+    content_->show();
+
+    if (host_)
+        host_->installEventFilter(this);
+}
+
+void MyAlertDialog::buildHeader() {
+    header_ = new QWidget(panel_);
+    header_->setObjectName(QStringLiteral("alertHeader"));
+
+    auto* titleBlock = new QWidget(header_);
+    titleBlock->setObjectName(QStringLiteral("alertTitleBlock"));
+    auto* titleLayout = new QVBoxLayout(titleBlock);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->setSpacing(8);
+
+    const auto makeLabel = [titleBlock, titleLayout](const QString& name,
+                                                     const std::optional<QString>& text,
+                                                     const QColor& color) {
+        auto* label = new QLabel(titleBlock);
+        label->setObjectName(name);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(false);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+        label->setText(text.value_or(QString()));
+        label->setAccessibleName(text.value_or(QString()));
+        label->setVisible(text.has_value());
+        titleLayout->addWidget(label);
+        return label;
+    };
+    titleLabel_ = makeLabel(QStringLiteral("alertTitle"), title_, kTitleColor);
+    subTitleLabel_ = makeLabel(QStringLiteral("alertSubTitle"), subTitle_, kSubTitleColor);
+    titleLabel_->installEventFilter(this);
+    subTitleLabel_->installEventFilter(this);
+    QFont titleFont = titleLabel_->font();
+    titleFont.setWeight(QFont::DemiBold);
+    titleLabel_->setFont(titleFont);
+
+    closeButton_ = new QToolButton(header_);
+    closeButton_->setObjectName(QStringLiteral("alertCloseButton"));
+    closeButton_->setAccessibleName(QStringLiteral("Close"));
+    closeButton_->setToolTip(QStringLiteral("Close"));
+    closeButton_->setCursor(Qt::PointingHandCursor);
+    closeButton_->setFocusPolicy(Qt::StrongFocus);
+    closeButton_->setAutoRaise(true);
+    connect(closeButton_, &QToolButton::clicked, this, &MyAlertDialog::onCloseButton);
+
+    auto* layout = new QHBoxLayout(header_);
+    layout->setContentsMargins(24, 0, 12, 0);
+    layout->setSpacing(12);
+    layout->addWidget(titleBlock, 1, Qt::AlignVCenter);
+    layout->addWidget(closeButton_, 0, Qt::AlignVCenter);
+}
+
+void MyAlertDialog::open() {
+    if (!host_)
+        return;
+    if (QWidget* focused = host_->window()->focusWidget(); focused && !isAncestorOf(focused))
+        previousFocus_ = focused;
+    relayout();
+    raise();
+    show();
+    focusFirst();
+}
+
+QRect MyAlertDialog::panelRect() const {
+    const QSize available = host_ ? host_->size() : size();
+    // A given size larger than the window would put the close button out of reach.
+    const int w =
+        width_ ? std::clamp(*width_, 0, available.width()) : qRound(available.width() * 0.9);
+    const int h =
+        height_ ? std::clamp(*height_, 0, available.height()) : qRound(available.height() * 0.9);
+    return {(available.width() - w) / 2, (available.height() - h) / 2, w, h};
+}
+
+void MyAlertDialog::relayout() {
+    if (!host_)
+        return;
+    setGeometry(host_->rect());
+    const QRect panel = panelRect();
+    panel_->setGeometry(panel);
+
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0, 0, panel.width(), panel.height()), kCornerRadius,
+                           kCornerRadius);
+    panel_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+
+    const int headerHeight = qRound(panel.height() * 2.0 / 14.0);
+    header_->setGeometry(0, 0, panel.width(), headerHeight);
+    content_->setGeometry(0, headerHeight, panel.width(), panel.height() - headerHeight);
+
+    const int hostWidth = host_->width();
+    QFont titleFont = titleLabel_->font();
+    titleFont.setPixelSize(std::max(1, qRound(hostWidth * 0.02)));
+    titleLabel_->setFont(titleFont);
+    QFont subTitleFont = subTitleLabel_->font();
+    subTitleFont.setPixelSize(std::max(1, qRound(hostWidth * 0.015)));
+    subTitleLabel_->setFont(subTitleFont);
+    elide(titleLabel_, title_.value_or(QString()));
+    elide(subTitleLabel_, subTitle_.value_or(QString()));
+
+    const int buttonSide = std::min(headerHeight, std::clamp(qRound(headerHeight * 0.6), 24, 48));
+    const int iconSide = std::clamp(qRound(buttonSide * 0.65), 18, 32);
+    closeButton_->setFixedSize(buttonSide, buttonSide);
+    closeButton_->setIconSize(QSize(iconSide, iconSide));
+    closeButton_->setIcon(QIcon(crossPixmap(iconSide, std::max(1.0, devicePixelRatioF()))));
+    closeButton_->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
+                       "QToolButton:hover { background: rgba(18, 156, 154, 30); }"
+                       "QToolButton:pressed { background: rgba(18, 156, 154, 60); }")
+            .arg(buttonSide / 2));
+    update();
+}
+
+void MyAlertDialog::elide(QLabel* label, const QString& text) {
+    const int available = label->contentsRect().width();
+    const QString shown =
+        available > 0 ? label->fontMetrics().elidedText(text, Qt::ElideRight, available) : text;
+    if (label->text() != shown)
+        label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+}
+
+bool MyAlertDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == host_)
+            relayout();
+        else if (watched == titleLabel_)
+            elide(titleLabel_, title_.value_or(QString()));
+        else if (watched == subTitleLabel_)
+            elide(subTitleLabel_, subTitle_.value_or(QString()));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool MyAlertDialog::event(QEvent* event) {
+    switch (event->type()) {
+    // Nothing the pointer does over the barrier may reach the host or the screen below.
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::KeyRelease:
+        event->accept();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void MyAlertDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), kBarrierColor);
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF panel = panel_->geometry();
+    for (int spread = kShadowSpread; spread > 0; --spread) {
+        painter.setBrush(QColor(0, 0, 0, 4));
+        painter.drawRoundedRect(
+            panel.adjusted(-spread, -spread + kShadowOffsetY, spread, spread + kShadowOffsetY),
+            kCornerRadius + spread, kCornerRadius + spread);
+    }
+    painter.setBrush(kPanelColor);
+    painter.drawRoundedRect(panel, kCornerRadius, kCornerRadius);
+
+    if (title_ || subTitle_) {
+        const qreal y = panel.top() + header_->height() - 0.5;
+        painter.setPen(QPen(kDividerColor, 1));
+        painter.drawLine(QPointF(panel.left(), y), QPointF(panel.right(), y));
+    }
+}
+
+void MyAlertDialog::mousePressEvent(QMouseEvent* event) {
+    pressedOnBarrier_ = !panel_->geometry().contains(event->position().toPoint());
+    event->accept();
+}
+
+void MyAlertDialog::mouseReleaseEvent(QMouseEvent* event) {
+    // A press that began on the panel and ends beside it is a drag, not a click next to it.
+    const bool outside = !panel_->geometry().contains(event->position().toPoint());
+    const bool dismiss = pressedOnBarrier_ && outside && event->button() == Qt::LeftButton;
+    pressedOnBarrier_ = false;
+    event->accept();
+    if (dismiss)
+        close();
+}
+
+void MyAlertDialog::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    if (event->key() == Qt::Key_Escape)
+        close();
+}
+
+void MyAlertDialog::onCloseButton() {
+    if (!closeAction_) {
+        close();
+        return;
+    }
+    // The action may close the dialog (deleted later) but must not throw into the event loop.
+    try {
+        closeAction_();
+    } catch (...) {
+        Async::reportFailure(std::current_exception());
+    }
+}
+
+void MyAlertDialog::closeEvent(QCloseEvent* event) {
+    if (!closing_) {
+        closing_ = true;
+        if (host_)
+            host_->removeEventFilter(this);
+        restoreFocus();
+        emit closed();
+    }
+    event->accept();
+}
+
+void MyAlertDialog::focusFirst() {
+    QWidget* target = tabbable(content_, this) ? content_ : nullptr;
+    for (QWidget* widget = content_->nextInFocusChain(); !target && widget && widget != content_;
+         widget = widget->nextInFocusChain()) {
+        if (content_->isAncestorOf(widget) && tabbable(widget, this))
+            target = widget;
+    }
+    (target ? target : closeButton_)->setFocus(Qt::PopupFocusReason);
+}
+
+bool MyAlertDialog::focusNextPrevChild(bool next) {
+    // Tab cycles within the dialog: the screen below must not take the keyboard.
+    QWidget* start = window()->focusWidget();
+    if (!start || !isAncestorOf(start)) {
+        focusFirst();
+        return true;
+    }
+    for (QWidget* widget = next ? start->nextInFocusChain() : start->previousInFocusChain();
+         widget && widget != start;
+         widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
+        if (isAncestorOf(widget) && tabbable(widget, this)) {
+            widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            break;
+        }
+    }
+    return true;
+}
+
+void MyAlertDialog::restoreFocus() {
+    QWidget* focused = window()->focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return;
+
+    MyAlertDialog* below = nullptr;
+    if (host_) {
+        const auto siblings = host_->findChildren<MyAlertDialog*>(Qt::FindDirectChildrenOnly);
+        for (MyAlertDialog* sibling : siblings) {
+            if (sibling != this && !sibling->closing_ && sibling->isVisible())
+                below = sibling;
+        }
+    }
+    if (below && !(previousFocus_ && below->isAncestorOf(previousFocus_))) {
+        below->focusFirst();
+        return;
+    }
+    if (previousFocus_ && previousFocus_->isVisible() && previousFocus_->isEnabled())
+        previousFocus_->setFocus(Qt::PopupFocusReason);
+    else
+        focused->clearFocus();
+}

@@ -1,0 +1,58 @@
+#include "api_test_environment.h"
+
+#include "data/api/api_client.h"
+#include "data/app_context.h"
+#include "data/app_storage.h"
+#include "data/encrypted_store.h"
+#include "data/key_file_key_provider.h"
+#include "data/logger/logger.h"
+#include "l10n/s.h"
+#include "support/async.h"
+#include "support/dot_env.h"
+#include "support/task_runner.h"
+
+#include <QNetworkAccessManager>
+
+ApiTestEnvironment::ApiTestEnvironment() {
+    TestSupport::useBuildAssets();
+    store_ = std::make_shared<EncryptedStore>(
+        folders_.path() + QStringLiteral("/data/settings.store"),
+        std::make_shared<KeyFileKeyProvider>(folders_.path() +
+                                             QStringLiteral("/config/settings.key")));
+    AppStorage::setStore(store_);
+    baseUrl_ = server_.start();
+    configure(configuration(baseUrl_));
+}
+
+ApiTestEnvironment::~ApiTestEnvironment() {
+    // Idle keep-alive connections would otherwise hold the server's stop.
+    ApiClient::network().clearConnectionCache();
+    server_.stop();
+    ApiClient::setRequestTimeoutForTesting(0);
+    Async::setFailureHandler({});
+    AppContext::resetForTesting();
+    AppStorage::setStore(nullptr);
+    dotenv().clear();
+    S::resetForTesting();
+    resetLoggers();
+}
+
+void ApiTestEnvironment::configure(const QString& text) {
+    dotenv().clear();
+    dotenv().loadFromString(text);
+}
+
+QString ApiTestEnvironment::configuration(const QString& baseUrl) {
+    return u"API_BASE_URL=" + baseUrl +
+           u"\nAPP_ENVIRONMENT=local\nAPP_LOG_PATH_SEGMENT=Jr2WnPbE9kTuM6qA\n";
+}
+
+AuthPtr ApiTestEnvironment::storeLogin(int userId) {
+    AuthPtr auth = login(server_.issueToken(userId));
+    TestSupport::runTask(AppContext::setAuth(auth));
+    return auth;
+}
+
+AuthPtr ApiTestEnvironment::login(const QString& token) {
+    return std::make_shared<const Auth>(Auth{token});
+}

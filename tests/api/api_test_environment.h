@@ -1,0 +1,40 @@
+#pragma once
+
+#include "dev_server.h"
+#include "domain/model/auth.h"
+#include "support/user_folders.h"
+
+#include <QString>
+
+#include <memory>
+
+class EncryptedStore;
+
+// Everything an API test needs, fresh per test: per-user folders, a settings store in them, the
+// demo service on a free loopback port and a configuration pointing at it. The destructor puts
+// every process-wide setting back.
+class ApiTestEnvironment {
+public:
+    ApiTestEnvironment();
+    ~ApiTestEnvironment();
+    ApiTestEnvironment(const ApiTestEnvironment&) = delete;
+    ApiTestEnvironment& operator=(const ApiTestEnvironment&) = delete;
+
+    DevServer& server() { return server_; }
+    QString baseUrl() const { return baseUrl_; }
+
+    // Replaces the configuration with `text` (KEY=VALUE lines).
+    static void configure(const QString& text);
+    // The configuration the delivered ".env" has, with the base URL `baseUrl`.
+    static QString configuration(const QString& baseUrl);
+
+    // Stores a valid login of the account `userId` and returns it.
+    AuthPtr storeLogin(int userId);
+    static AuthPtr login(const QString& token);
+
+private:
+    TestSupport::UserFolders folders_;
+    std::shared_ptr<EncryptedStore> store_;
+    DevServer server_;
+    QString baseUrl_;
+};
