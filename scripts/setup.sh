@@ -29,6 +29,6 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${TOVALIN_BUILD_TYPE:-RelWithDebInfo}" \
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${TOVALIN_BUILD_TYPE:-}" \
     -DTOVALIN_WERROR="${TOVALIN_WERROR:-ON}" >/dev/null
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"

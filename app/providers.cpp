@@ -1,0 +1,110 @@
+#include "providers.h"
+
+#include "data/repository/app_log_repository_impl.h"
+#include "data/repository/body_part_repository_impl.h"
+#include "data/repository/facility_repository_impl.h"
+#include "data/repository/game_repository_impl.h"
+#include "data/repository/information_repository_impl.h"
+#include "data/repository/move_repository_impl.h"
+#include "data/repository/platform_info_repository_impl.h"
+#include "data/repository/sensor_repository_impl.h"
+#include "data/repository/user_repository_impl.h"
+#include "support/async.h"
+#include "view/notifier/loading_state_notifier.h"
+#include "view/notifier/login_user_notifier.h"
+#include "view/notifier/menu_bar_state_notifier.h"
+
+struct Providers::Entries {
+    std::shared_ptr<UserRepository> userRepository;
+    std::shared_ptr<FacilityRepository> facilityRepository;
+    std::shared_ptr<BodyPartRepository> bodyPartRepository;
+    std::shared_ptr<MoveRepository> moveRepository;
+    std::shared_ptr<SensorRepository> sensorRepository;
+    std::shared_ptr<GameRepository> gameRepository;
+    std::shared_ptr<AppLogRepository> appLogRepository;
+    std::shared_ptr<InformationRepository> informationRepository;
+    std::shared_ptr<PlatformInfoRepository> platformInfoRepository;
+    std::unique_ptr<LoginUserNotifier> loginUserNotifier;
+    std::unique_ptr<LoadingStateNotifier> loadingStateNotifier;
+    std::unique_ptr<MenuBarStateNotifier> menuBarStateNotifier;
+};
+
+namespace {
+std::unique_ptr<Providers>& instanceStorage() {
+    static std::unique_ptr<Providers> providers;
+    return providers;
+}
+
+template <typename Impl, typename Interface>
+std::shared_ptr<Interface> lazily(std::shared_ptr<Interface>& entry) {
+    if (!entry)
+        entry = std::make_shared<Impl>();
+    return entry;
+}
+} // namespace
+
+Providers::Providers() : entries_(std::make_unique<Entries>()) {}
+Providers::~Providers() = default;
+
+Providers& Providers::instance() {
+    auto& providers = instanceStorage();
+    if (!providers)
+        providers = std::make_unique<Providers>();
+    return *providers;
+}
+
+void Providers::setInstance(std::unique_ptr<Providers> providers) {
+    instanceStorage() = std::move(providers);
+}
+
+std::shared_ptr<UserRepository> Providers::userRepository() {
+    return lazily<UserRepositoryImpl>(entries_->userRepository);
+}
+std::shared_ptr<FacilityRepository> Providers::facilityRepository() {
+    return lazily<FacilityRepositoryImpl>(entries_->facilityRepository);
+}
+std::shared_ptr<BodyPartRepository> Providers::bodyPartRepository() {
+    return lazily<BodyPartRepositoryImpl>(entries_->bodyPartRepository);
+}
+std::shared_ptr<MoveRepository> Providers::moveRepository() {
+    return lazily<MoveRepositoryImpl>(entries_->moveRepository);
+}
+std::shared_ptr<SensorRepository> Providers::sensorRepository() {
+    return lazily<SensorRepositoryImpl>(entries_->sensorRepository);
+}
+std::shared_ptr<GameRepository> Providers::gameRepository() {
+    return lazily<GameRepositoryImpl>(entries_->gameRepository);
+}
+std::shared_ptr<AppLogRepository> Providers::appLogRepository() {
+    return lazily<AppLogRepositoryImpl>(entries_->appLogRepository);
+}
+std::shared_ptr<InformationRepository> Providers::informationRepository() {
+    return lazily<InformationRepositoryImpl>(entries_->informationRepository);
+}
+std::shared_ptr<PlatformInfoRepository> Providers::platformInfoRepository() {
+    return lazily<PlatformInfoRepositoryImpl>(entries_->platformInfoRepository);
+}
+
+void Providers::setUserRepository(std::shared_ptr<UserRepository> repository) {
+    entries_->userRepository = std::move(repository);
+}
+
+LoginUserNotifier& Providers::loginUserNotifier() {
+    if (!entries_->loginUserNotifier) {
+        entries_->loginUserNotifier = std::make_unique<LoginUserNotifier>(userRepository());
+        Async::startDetached(entries_->loginUserNotifier->sync());
+    }
+    return *entries_->loginUserNotifier;
+}
+
+LoadingStateNotifier& Providers::loadingStateNotifier() {
+    if (!entries_->loadingStateNotifier)
+        entries_->loadingStateNotifier = std::make_unique<LoadingStateNotifier>();
+    return *entries_->loadingStateNotifier;
+}
+
+MenuBarStateNotifier& Providers::menuBarStateNotifier() {
+    if (!entries_->menuBarStateNotifier)
+        entries_->menuBarStateNotifier = std::make_unique<MenuBarStateNotifier>();
+    return *entries_->menuBarStateNotifier;
+}

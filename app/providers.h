@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+class AppLogRepository;
+class BodyPartRepository;
+class FacilityRepository;
+class GameRepository;
+class InformationRepository;
+class LoadingStateNotifier;
+class LoginUserNotifier;
+class MenuBarStateNotifier;
+class MoveRepository;
+class PlatformInfoRepository;
+class SensorRepository;
+class UserRepository;
+
+// Every long-lived service and state holder of the module, each created on its first request
+// (after the entries it takes), its start-up steps started without waiting, and kept until the
+// process ends.
+class Providers {
+public:
+    Providers();
+    ~Providers();
+    Providers(const Providers&) = delete;
+    Providers& operator=(const Providers&) = delete;
+
+    // The process's container; tests may replace it.
+    static Providers& instance();
+    static void setInstance(std::unique_ptr<Providers> providers);
+
+    std::shared_ptr<UserRepository> userRepository();
+    std::shared_ptr<FacilityRepository> facilityRepository();
+    std::shared_ptr<BodyPartRepository> bodyPartRepository();
+    std::shared_ptr<MoveRepository> moveRepository();
+    std::shared_ptr<SensorRepository> sensorRepository();
+    std::shared_ptr<GameRepository> gameRepository();
+    std::shared_ptr<AppLogRepository> appLogRepository();
+    std::shared_ptr<InformationRepository> informationRepository();
+    std::shared_ptr<PlatformInfoRepository> platformInfoRepository();
+
+    LoginUserNotifier& loginUserNotifier();
+    LoadingStateNotifier& loadingStateNotifier();
+    MenuBarStateNotifier& menuBarStateNotifier();
+
+    // Tests: put a repository in place before its first request.
+    void setUserRepository(std::shared_ptr<UserRepository> repository);
+
+private:
+    struct Entries;
+    std::unique_ptr<Entries> entries_;
+};

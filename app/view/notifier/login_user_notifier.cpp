@@ -1,0 +1,133 @@
+#include "view/notifier/login_user_notifier.h"
+
+#include "data/app_context.h"
+#include "domain/exception/tovalin_exception.h"
+#include "l10n/s.h"
+#include "support/async.h"
+
+#include <QPointer>
+
+namespace {
+LoginUserState initialState() {
+    LoginUserState state;
+    state.emailController = makeTextBuffer();
+    state.passwordController = makeTextBuffer();
+    return state;
+}
+
+void run(const std::function<void()>& hook) {
+    if (hook)
+        hook();
+}
+} // namespace
+
+LoginUserNotifier::LoginUserNotifier(std::shared_ptr<UserRepository> repository,
+                                     LoginSessionHooks hooks)
+    : StateNotifier(initialState()), repository_(std::move(repository)), hooks_(std::move(hooks)) {
+    Async::startDetached(readStoredLanguage());
+}
+
+QCoro::Task<void> LoginUserNotifier::readStoredLanguage() {
+    QPointer<LoginUserNotifier> self(this);
+    const auto language = co_await AppContext::language();
+    if (self)
+        self->update([&](LoginUserState& state) { state.language = language; });
+}
+
+QCoro::Task<void> LoginUserNotifier::sync() {
+    QPointer<LoginUserNotifier> self(this);
+    const UserPtr user = co_await repository_->me();
+    if (!self)
+        co_return;
+    update([&](LoginUserState& state) { state.user = user; });
+    run(hooks_.reloadUserData);
+
+    if (!user->workplace) {
+        update([](LoginUserState& state) { state.facilityUsers = {}; });
+        run(hooks_.resetFacilityProfile);
+        co_return;
+    }
+    if (hooks_.fillFacilityProfile)
+        hooks_.fillFacilityProfile(*user->workplace, user);
+
+    const QList<UserPtr> players = co_await repository_->facilityUsers();
+    if (self)
+        self->update([&](LoginUserState& state) { state.facilityUsers = players; });
+}
+
+QCoro::Task<void> LoginUserNotifier::login() {
+    QPointer<LoginUserNotifier> self(this);
+    const QString email = state().emailController->text();
+    const QString password = state().passwordController->text();
+    if (email.isEmpty())
+        throw ValidationException(std::nullopt, std::nullopt,
+                                  S::current().validation__required(S::current().label__id_email()));
+    if (password.isEmpty())
+        throw ValidationException(std::nullopt, std::nullopt,
+                                  S::current().validation__required(S::current().label__password()));
+
+    const AuthPtr auth = co_await repository_->login(email, password);
+    co_await AppContext::setAuth(auth);
+    if (!self)
+        co_return;
+    state().clearPassword();
+    co_await sync();
+}
+
+QCoro::Task<void> LoginUserNotifier::logout() {
+    QPointer<LoginUserNotifier> self(this);
+    if (state().isLoggedInToTemporaryAuth()) {
+        AppContext::setTemporaryAuth(nullptr);
+        update([](LoginUserState& state) { state.temporaryAuth = TemporaryAuth{}; });
+    } else {
+        co_await AppContext::setAuth(nullptr);
+        if (!self)
+            co_return;
+        update([](LoginUserState& state) { state.user = nullptr; });
+    }
+    Async::startDetached(sync());
+}
+
+QCoro::Task<void> LoginUserNotifier::switchUser(qint64 appUserId) {
+    QPointer<LoginUserNotifier> self(this);
+    const AuthPtr auth = co_await repository_->switchUser(appUserId);
+    if (!self)
+        co_return;
+    AppContext::setTemporaryAuth(auth);
+    update([&](LoginUserState& state) {
+        const auto& plan = state.user ? state.user->plan : std::optional<Plan>();
+        state.temporaryAuth = TemporaryAuth{
+            auth, appUserId, plan ? std::optional<qint64>(plan->id) : std::nullopt,
+            plan ? std::optional<bool>(plan->isPremium) : std::nullopt};
+        state.showAppUserListModal = false;
+    });
+    Async::startDetached(sync());
+}
+
+void LoginUserNotifier::readPolicy() { publish(state().setIsReadPolicyAtLeastOnce()); }
+
+QCoro::Task<void> LoginUserNotifier::approvePolicy() {
+    QPointer<LoginUserNotifier> self(this);
+    co_await repository_->approvePolicy();
+    if (self)
+        run(hooks_.syncGameList);
+}
+
+QCoro::Task<void> LoginUserNotifier::changeLanguage(Language language) {
+    QPointer<LoginUserNotifier> self(this);
+    co_await AppContext::setLanguage(language);
+    if (!self)
+        co_return;
+    update([&](LoginUserState& state) { state.language = language; });
+    run(hooks_.restartGameList);
+}
+
+QCoro::Task<void> LoginUserNotifier::toggleAppUserListModal() {
+    update([](LoginUserState& state) { state.showAppUserListModal = !state.showAppUserListModal; });
+    co_return;
+}
+
+QCoro::Task<void> LoginUserNotifier::hideAppUserListModal() {
+    update([](LoginUserState& state) { state.showAppUserListModal = false; });
+    co_return;
+}

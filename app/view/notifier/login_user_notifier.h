@@ -1,0 +1,53 @@
+#pragma once
+
+#include "domain/repository/user_repository.h"
+#include "view/notifier/state_notifier.h"
+#include "view/state/login_user_state.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+// What the login session starts in the other state holders. Each hook is optional: a holder that
+// does not exist does nothing.
+struct LoginSessionHooks {
+    // After every loaded user: reset and reload the game catalogue, the notices and the profile.
+    std::function<void()> reloadUserData;
+    // A loaded account without facility: a fresh facility profile.
+    std::function<void()> resetFacilityProfile;
+    // A loaded facility account: fill the facility profile from it.
+    std::function<void(const Facility&, const UserPtr&)> fillFacilityProfile;
+    // After a language change: reset and reload the game catalogue.
+    std::function<void()> restartGameList;
+    // After the policy was approved: synchronise the game catalogue.
+    std::function<void()> syncGameList;
+};
+
+// The login session: who is logged in, player switching, policy approval, the UI language.
+class LoginUserNotifier : public StateNotifier<LoginUserState> {
+    Q_OBJECT
+public:
+    LoginUserNotifier(std::shared_ptr<UserRepository> repository, LoginSessionHooks hooks = {});
+
+    void setHooks(LoginSessionHooks hooks) { hooks_ = std::move(hooks); }
+
+    // Reloads the current account and everything that depends on it.
+    QCoro::Task<void> sync();
+    // Sends the two typed texts; stores the token; clears the password; syncs.
+    QCoro::Task<void> login();
+    // Ends the player's login when one is switched in, else the facility's; then syncs.
+    QCoro::Task<void> logout();
+    QCoro::Task<void> switchUser(qint64 appUserId);
+    void readPolicy();
+    QCoro::Task<void> approvePolicy();
+    QCoro::Task<void> changeLanguage(Language language);
+    QCoro::Task<void> toggleAppUserListModal();
+    QCoro::Task<void> hideAppUserListModal();
+
+private:
+    QCoro::Task<void> readStoredLanguage();
+
+    std::shared_ptr<UserRepository> repository_;
+    LoginSessionHooks hooks_;
+};

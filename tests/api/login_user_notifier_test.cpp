@@ -1,0 +1,270 @@
+// The login session against the demo service: validation, login, player switching, logout,
+// policy marks and the language.
+
+#include "api_test_environment.h"
+
+#include "data/app_context.h"
+#include "data/app_storage.h"
+#include "data/repository/user_repository_impl.h"
+#include "domain/exception/tovalin_exception.h"
+#include "l10n/s.h"
+#include "support/async.h"
+#include "support/task_runner.h"
+#include "view/notifier/login_user_notifier.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+constexpr qint64 kFacilityAccount = 100;
+constexpr qint64 kPlayer = 201;
+
+struct HookCalls {
+    int reloadUserData = 0;
+    int resetFacilityProfile = 0;
+    int fillFacilityProfile = 0;
+    int restartGameList = 0;
+    int syncGameList = 0;
+    QString filledFacilityName;
+};
+} // namespace
+
+class LoginUserNotifierTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ApiTestEnvironment> env_;
+    std::unique_ptr<LoginUserNotifier> notifier_;
+    HookCalls calls_;
+    QList<std::exception_ptr> unhandled_;
+
+    void createNotifier() {
+        LoginSessionHooks hooks;
+        hooks.reloadUserData = [this] { ++calls_.reloadUserData; };
+        hooks.resetFacilityProfile = [this] { ++calls_.resetFacilityProfile; };
+        hooks.fillFacilityProfile = [this](const Facility& facility, const UserPtr&) {
+            ++calls_.fillFacilityProfile;
+            calls_.filledFacilityName = facility.name;
+        };
+        hooks.restartGameList = [this] { ++calls_.restartGameList; };
+        hooks.syncGameList = [this] { ++calls_.syncGameList; };
+        notifier_ = std::make_unique<LoginUserNotifier>(std::make_shared<UserRepositoryImpl>(),
+                                                        std::move(hooks));
+    }
+
+    void typeLogin(const QString& email, const QString& password) {
+        notifier_->state().emailController->setText(email);
+        notifier_->state().passwordController->setText(password);
+    }
+
+    int requestsTo(const QString& method, const QString& path) const {
+        return int(env_->server().requests(method, path).size());
+    }
+
+    template <typename Exception> QString failureMessage(QCoro::Task<void> task) {
+        try {
+            TestSupport::runTask(std::move(task));
+        } catch (const Exception& e) {
+            return e.message().value_or(QString());
+        }
+        return QStringLiteral("<no failure>");
+    }
+
+private slots:
+    void init() {
+        env_ = std::make_unique<ApiTestEnvironment>();
+        S::load(QLocale(QStringLiteral("en")));
+        calls_ = {};
+        unhandled_.clear();
+        Async::setFailureHandler([this](std::exception_ptr e) { unhandled_ << e; });
+    }
+
+    void cleanup() {
+        notifier_.reset();
+        env_.reset();
+    }
+
+    void constructionReadsStoredLanguage() {
+        TestSupport::runTask(
+            AppStorage::write(QStringLiteral("key.language"), QStringLiteral("JAPANESE")));
+        createNotifier();
+        QTRY_COMPARE(notifier_->state().language, std::optional<Language>(Language::JAPANESE));
+        QVERIFY(notifier_->state().emailController);
+        QVERIFY(notifier_->state().passwordController);
+        QVERIFY(!notifier_->state().user);
+    }
+
+    void loginChecksFieldsEmailFirst_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("both empty") << QString() << QString()
+                                    << QStringLiteral("ID (email address) is required.");
+        QTest::newRow("email empty") << QString() << QStringLiteral("pw")
+                                     << QStringLiteral("ID (email address) is required.");
+        QTest::newRow("password empty") << QStringLiteral("a@b") << QString()
+                                        << QStringLiteral("Password is required.");
+    }
+    void loginChecksFieldsEmailFirst() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        createNotifier();
+        typeLogin(email, password);
+        QCOMPARE(failureMessage<ValidationException>(notifier_->login()), message);
+        QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/v1/login")), 0);
+    }
+
+    void rejectedLoginKeepsPasswordAndStoredToken() {
+        createNotifier();
+        const AuthPtr stored = env_->storeLogin(int(kFacilityAccount));
+        typeLogin(env_->server().demoEmail(), QStringLiteral("   "));
+        QCOMPARE(failureMessage<ValidationException>(notifier_->login()),
+                 QStringLiteral("Wrong email or password."));
+        // Sent as typed: spaces are not empty.
+        const auto sent = env_->server().requests(QStringLiteral("POST"), QStringLiteral("/v1/login"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().json()["password"].get<std::string>(), std::string("   "));
+        QCOMPARE(notifier_->state().passwordController->text(), QStringLiteral("   "));
+        QCOMPARE(TestSupport::runTask(AppContext::auth())->token, stored->token);
+    }
+
+    void loginStoresTokenClearsPasswordAndLoadsFacility() {
+        createNotifier();
+        const AuthPtr old = env_->storeLogin(int(kFacilityAccount));
+        typeLogin(env_->server().demoEmail(), env_->server().demoPassword());
+        TestSupport::runTask(notifier_->login());
+
+        const AuthPtr stored = TestSupport::runTask(AppContext::auth());
+        QVERIFY(stored);
+        QVERIFY(stored->token != old->token);
+        QCOMPARE(notifier_->state().passwordController->text(), QString());
+        QCOMPARE(notifier_->state().emailController->text(), env_->server().demoEmail());
+        QVERIFY(notifier_->state().user);
+        QCOMPARE(notifier_->state().user->id, kFacilityAccount);
+        QVERIFY(notifier_->state().user->workplace);
+        QCOMPARE(notifier_->state().facilityUsers.size(), 4);
+        QCOMPARE(calls_.reloadUserData, 1);
+        QCOMPARE(calls_.fillFacilityProfile, 1);
+        QCOMPARE(calls_.filledFacilityName, notifier_->state().user->workplace->name);
+        QCOMPARE(calls_.resetFacilityProfile, 0);
+        QVERIFY(unhandled_.isEmpty());
+    }
+
+    void switchingToAPlayerAndBack() {
+        env_->storeLogin(int(kFacilityAccount));
+        createNotifier();
+        TestSupport::runTask(notifier_->sync());
+        const auto facilityPlan = notifier_->state().user->plan;
+        QVERIFY(facilityPlan);
+        TestSupport::runTask(notifier_->toggleAppUserListModal());
+        QVERIFY(notifier_->state().showAppUserListModal);
+
+        TestSupport::runTask(notifier_->switchUser(kPlayer));
+        const auto temporary = notifier_->state().temporaryAuth;
+        QVERIFY(temporary && temporary->auth);
+        QCOMPARE(temporary->appUserId, std::optional<qint64>(kPlayer));
+        QCOMPARE(temporary->planId, std::optional<qint64>(facilityPlan->id));
+        QCOMPARE(temporary->isPremium, std::optional<bool>(facilityPlan->isPremium));
+        QVERIFY(!notifier_->state().showAppUserListModal);
+        QVERIFY(notifier_->state().isLoggedInToTemporaryAuth());
+        QCOMPARE(TestSupport::runTask(AppContext::auth()), temporary->auth);
+
+        // The sync started by the switch makes the player the user.
+        QTRY_VERIFY(notifier_->state().user && notifier_->state().user->id == kPlayer);
+        QVERIFY(notifier_->state().facilityUsers.isEmpty());
+        QCOMPARE(calls_.resetFacilityProfile, 1);
+        QCOMPARE(notifier_->state().temporaryAuth->planId, std::optional<qint64>(facilityPlan->id));
+
+        TestSupport::runTask(notifier_->logout());
+        QCOMPARE(notifier_->state().temporaryAuth, std::optional<TemporaryAuth>(TemporaryAuth{}));
+        QVERIFY(!notifier_->state().isLoggedInToTemporaryAuth());
+        QVERIFY(!AppContext::temporaryAuth());
+        QTRY_VERIFY(notifier_->state().user && notifier_->state().user->id == kFacilityAccount);
+        QTRY_COMPARE(notifier_->state().facilityUsers.size(), 4);
+        QVERIFY(unhandled_.isEmpty());
+    }
+
+    void facilityLogoutRemovesTokenAndEndsUnauthorized() {
+        env_->storeLogin(int(kFacilityAccount));
+        createNotifier();
+        TestSupport::runTask(notifier_->sync());
+        TestSupport::runTask(notifier_->logout());
+        QVERIFY(!notifier_->state().user);
+        QVERIFY(!TestSupport::runTask(AppContext::auth()));
+        // The sync without a token meets 401, which goes to the central handler.
+        QTRY_COMPARE(unhandled_.size(), 1);
+        QVERIFY_THROWS_EXCEPTION(UnauthorizedException, std::rethrow_exception(unhandled_.first()));
+    }
+
+    void policyMarksArePerUserAndSurviveLogout() {
+        createNotifier();
+        notifier_->readPolicy(); // no user: nothing marked
+        QVERIFY(notifier_->state().isReadPolicyAtLeastOnce.isEmpty());
+
+        env_->storeLogin(int(kFacilityAccount));
+        TestSupport::runTask(notifier_->sync());
+        QVERIFY(!notifier_->state().isReadPolicyAtLeastOnceForLoginUser());
+        notifier_->readPolicy();
+        QVERIFY(notifier_->state().isReadPolicyAtLeastOnceForLoginUser());
+
+        TestSupport::runTask(notifier_->switchUser(kPlayer));
+        QTRY_VERIFY(notifier_->state().user->id == kPlayer);
+        QVERIFY(!notifier_->state().isReadPolicyAtLeastOnceForLoginUser());
+        QCOMPARE(notifier_->state().isReadPolicyAtLeastOnce.value(kFacilityAccount), true);
+    }
+
+    void approvePolicySyncsGameListOnlyOnSuccess() {
+        env_->storeLogin(int(kFacilityAccount));
+        createNotifier();
+        TestSupport::runTask(notifier_->approvePolicy());
+        QCOMPARE(requestsTo(QStringLiteral("PUT"), QStringLiteral("/v1/users/policy-approvals")), 1);
+        QCOMPARE(calls_.syncGameList, 1);
+
+        env_->server().setScriptedAnswer(
+            QStringLiteral("PUT"), QStringLiteral("/v1/users/policy-approvals"),
+            ScriptedAnswer::json(500, {{"message", "DOWN"}, {"error_code", nullptr},
+                                       {"display_message", nullptr}}));
+        QVERIFY_THROWS_EXCEPTION(TovalinException, TestSupport::runTask(notifier_->approvePolicy()));
+        QCOMPARE(calls_.syncGameList, 1);
+    }
+
+    void changeLanguageStoresReloadsAndRestartsCatalogue() {
+        createNotifier();
+        TestSupport::runTask(notifier_->changeLanguage(Language::JAPANESE));
+        QCOMPARE(notifier_->state().language, std::optional<Language>(Language::JAPANESE));
+        QCOMPARE(TestSupport::runTask(AppContext::language()),
+                 std::optional<Language>(Language::JAPANESE));
+        QCOMPARE(S::current().button__reload(), QStringLiteral("再読み込み"));
+        QCOMPARE(calls_.restartGameList, 1);
+        // The same language again still stores and restarts.
+        TestSupport::runTask(notifier_->changeLanguage(Language::JAPANESE));
+        QCOMPARE(calls_.restartGameList, 2);
+        TestSupport::runTask(notifier_->changeLanguage(Language::ENGLISH));
+        QCOMPARE(S::current().button__reload(), QStringLiteral("Reload"));
+    }
+
+    void temporaryLoginRule_data() {
+        QTest::addColumn<std::optional<TemporaryAuth>>("temporary");
+        QTest::addColumn<bool>("loggedIn");
+        const AuthPtr token = ApiTestEnvironment::login(QStringLiteral("t"));
+        QTest::newRow("none") << std::optional<TemporaryAuth>() << false;
+        QTest::newRow("all fields absent") << std::optional<TemporaryAuth>(TemporaryAuth{}) << false;
+        QTest::newRow("only the player id")
+            << std::optional<TemporaryAuth>(TemporaryAuth{nullptr, 5, {}, {}}) << true;
+        QTest::newRow("only the token")
+            << std::optional<TemporaryAuth>(TemporaryAuth{token, {}, {}, {}}) << true;
+        QTest::newRow("only the plan")
+            << std::optional<TemporaryAuth>(TemporaryAuth{nullptr, {}, 1, true}) << false;
+    }
+    void temporaryLoginRule() {
+        QFETCH(std::optional<TemporaryAuth>, temporary);
+        QFETCH(bool, loggedIn);
+        LoginUserState state;
+        state.temporaryAuth = temporary;
+        QCOMPARE(state.isLoggedInToTemporaryAuth(), loggedIn);
+    }
+};
+
+QTEST_MAIN(LoginUserNotifierTest)
+#include "login_user_notifier_test.moc"
