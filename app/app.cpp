@@ -2,7 +2,10 @@
 
 #include "data/logger/logger.h"
 #include "l10n/s.h"
+#include "providers.h"
 #include "router.h"
+#include "view/component/app_scaffold.h"
+#include "view/component/switch_user/app_user_list_modal.h"
 #include "support/async.h"
 #include "support/process_exit.h"
 #include "view/page/home_page.h"
@@ -70,6 +73,9 @@ void App::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(navigator_);
 
+    // Every screen's frame carries the player dialog over everything.
+    AppScaffold::setPlayerDialogFactory([]() -> QWidget* { return new AppUserListModal(nullptr); });
+
     Router& router = App::router();
     router.setRoutes({
         {QStringLiteral("/"), [](const QUrlQuery&) { return new HomePage; }},
@@ -84,4 +90,8 @@ void App::build() {
     });
     router.attach(navigator_);
     router.go(QStringLiteral("/"));
+
+    // The first screen exists: the login session starts and synchronises. Without a valid stored
+    // login the service answers 401 and the failure handler shows the login screen.
+    Providers::instance().loginUserNotifier();
 }

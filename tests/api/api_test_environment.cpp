@@ -44,7 +44,9 @@ void ApiTestEnvironment::configure(const QString& text) {
 
 QString ApiTestEnvironment::configuration(const QString& baseUrl) {
     return u"API_BASE_URL=" + baseUrl +
-           u"\nAPP_ENVIRONMENT=local\nAPP_LOG_PATH_SEGMENT=Jr2WnPbE9kTuM6qA\n";
+           u"\nAPP_ENVIRONMENT=local\nAPP_LOG_PATH_SEGMENT=Jr2WnPbE9kTuM6qA\n"
+           u"PRODUCT_WEBSITE_URL=https://base.tovalin.example\n"
+           u"MAKER_WEBSITE_URL=https://www.tovalin.example\n";
 }
 
 AuthPtr ApiTestEnvironment::storeLogin(int userId) {

@@ -2,7 +2,8 @@
 
 #include <QWidget>
 
-// Placeholder until the screen is built; the router already shows it at its location.
+// "/": the home screen in its frame (header, account area, menu). The game catalogue fills its
+// content once it exists.
 class HomePage : public QWidget {
     Q_OBJECT
 public:

@@ -2,9 +2,19 @@
 
 #include <QWidget>
 
-// Placeholder until the screen is built; the router already shows it at its location.
+class QLabel;
+class QPushButton;
+
+// "/maintenance": shown while the platform service is in maintenance; Reload tries the home
+// screen again.
 class MaintenancePage : public QWidget {
     Q_OBJECT
 public:
     explicit MaintenancePage(QWidget* parent = nullptr);
+
+private:
+    void retranslate();
+
+    QLabel* message_ = nullptr;
+    QPushButton* reload_ = nullptr;
 };

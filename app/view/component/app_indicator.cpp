@@ -1,0 +1,146 @@
+#include "view/component/app_indicator.h"
+
+#include "providers.h"
+#include "view/notifier/loading_state_notifier.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+constexpr QColor kDim(0, 0, 0, 138);
+constexpr QColor kAccent(0x12, 0x9c, 0x9a);
+constexpr int kSpinnerSize = 48;
+constexpr int kFrameMs = 33;
+
+LoadingStateNotifier& loadingState() {
+    return Providers::instance().loadingStateNotifier();
+}
+
+bool isInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+AppIndicator::AppIndicator(QWidget* content, QWidget* parent)
+    : QWidget(parent), content_(content ? content : new QWidget) {
+    setObjectName(QStringLiteral("appIndicator"));
+    content_->setParent(this);
+
+    barrier_ = new QWidget(this);
+    barrier_->setObjectName(QStringLiteral("loadingBarrier"));
+    barrier_->setAccessibleName(QStringLiteral("Loading"));
+    barrier_->setAttribute(Qt::WA_NoMousePropagation);
+    barrier_->setFocusPolicy(Qt::StrongFocus);
+    barrier_->installEventFilter(this);
+    barrier_->hide();
+
+    label_ = new QLabel(barrier_);
+    label_->setObjectName(QStringLiteral("loadingLabel"));
+    label_->setTextFormat(Qt::PlainText);
+    label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label_->setWordWrap(true);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label_->setPalette(palette);
+    QFont font = label_->font();
+    font.setPixelSize(18);
+    label_->setFont(font);
+
+    spinTimer_ = new QTimer(this);
+    spinTimer_->setInterval(kFrameMs);
+    connect(spinTimer_, &QTimer::timeout, this, [this] {
+        angle_ = (angle_ + 12) % 360;
+        const int size = kSpinnerSize + 8;
+        barrier_->update(
+            QRect(barrier_->width() / 2 - size / 2, barrier_->height() / 2 - size / 2, size, size));
+    });
+
+    connect(&loadingState(), &StateNotifierBase::changed, this, &AppIndicator::refresh);
+    refresh();
+}
+
+void AppIndicator::refresh() {
+    const LoadingState& state = loadingState().state();
+    label_->setText(state.label.value_or(QString()));
+    label_->setVisible(state.isLoading && state.label.has_value());
+    if (state.isLoading) {
+        relayout();
+        barrier_->raise();
+        barrier_->show();
+        // Keys typed meanwhile must not reach the content: the barrier takes the focus and
+        // swallows them.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && content_->isAncestorOf(focus))
+            barrier_->setFocus(Qt::OtherFocusReason);
+        spinTimer_->start();
+    } else {
+        spinTimer_->stop();
+        const bool hadFocus = barrier_->hasFocus();
+        barrier_->hide();
+        if (hadFocus)
+            content_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void AppIndicator::resizeEvent(QResizeEvent*) {
+    relayout();
+}
+
+void AppIndicator::relayout() {
+    content_->setGeometry(rect());
+    barrier_->setGeometry(rect());
+    const int top = height() / 2 + kSpinnerSize / 2 + 16;
+    const int margin = width() / 10;
+    label_->setGeometry(margin, top, std::max(0, width() - 2 * margin),
+                        label_->heightForWidth(std::max(0, width() - 2 * margin)));
+}
+
+bool AppIndicator::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != barrier_)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Paint) {
+        paintBarrier();
+        return true;
+    }
+    if (isInput(event->type())) {
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppIndicator::paintBarrier() {
+    QPainter painter(barrier_);
+    painter.fillRect(barrier_->rect(), kDim);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(barrier_->width() / 2.0 - kSpinnerSize / 2.0,
+                     barrier_->height() / 2.0 - kSpinnerSize / 2.0, kSpinnerSize, kSpinnerSize);
+    const QRectF arcRect = box.adjusted(3, 3, -3, -3);
+    painter.setPen(QPen(QColor(255, 255, 255, 60), 5));
+    painter.drawEllipse(arcRect);
+    painter.setPen(QPen(kAccent, 5, Qt::SolidLine, Qt::RoundCap));
+    // Qt's angles are counter-clockwise sixteenths of a degree; the arc turns clockwise.
+    painter.drawArc(arcRect, -angle_ * 16, 100 * 16);
+}

@@ -1,0 +1,54 @@
+#include "view/component/app_logo.h"
+
+#include "support/app_paths.h"
+
+#include <QPainter>
+
+AppLogo::AppLogo(int logoWidth, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("appLogo"));
+    setAccessibleName(QStringLiteral("Logo"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setLogoWidth(logoWidth);
+}
+
+const QPixmap& AppLogo::source() {
+    // Read once per process; every logo of every screen shares it.
+    static const QPixmap pixmap(AppPaths::asset(QStringLiteral("images/logo.png")));
+    return pixmap;
+}
+
+int AppLogo::heightForLogoWidth(int logoWidth) const {
+    const QPixmap& pixmap = source();
+    if (pixmap.isNull() || pixmap.width() == 0)
+        return 0;
+    return qRound(qreal(logoWidth) * pixmap.height() / pixmap.width());
+}
+
+void AppLogo::setLogoWidth(int logoWidth) {
+    logoWidth = std::max(0, logoWidth);
+    if (logoWidth == logoWidth_)
+        return;
+    logoWidth_ = logoWidth;
+    scaled_ = QPixmap();
+    updateGeometry();
+    update();
+}
+
+QSize AppLogo::sizeHint() const {
+    return {logoWidth_, heightForLogoWidth(logoWidth_)};
+}
+
+void AppLogo::paintEvent(QPaintEvent*) {
+    const QPixmap& pixmap = source();
+    if (pixmap.isNull() || logoWidth_ <= 0)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize target(qRound(logoWidth_ * ratio), qRound(heightForLogoWidth(logoWidth_) * ratio));
+    if (scaled_.isNull() || scaled_.size() != target) {
+        scaled_ = pixmap.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        scaled_.setDevicePixelRatio(ratio);
+    }
+    QPainter painter(this);
+    const QSizeF shown = scaled_.deviceIndependentSize();
+    painter.drawPixmap(QPointF(0, (height() - shown.height()) / 2.0), scaled_);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+// The product logo at a given width, aspect kept. The scaled picture is cached and made again only
+// when the width or the screen's pixel ratio changes.
+class AppLogo : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppLogo(int logoWidth = 0, QWidget* parent = nullptr);
+
+    int logoWidth() const { return logoWidth_; }
+    void setLogoWidth(int logoWidth);
+    // The height that keeps the picture's aspect at `logoWidth`; 0 without a picture.
+    int heightForLogoWidth(int logoWidth) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static const QPixmap& source();
+
+    int logoWidth_ = 0;
+    QPixmap scaled_;
+};

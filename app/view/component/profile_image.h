@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// The account picture of the header: the no-user picture in a small white box and a drop-down
+// arrow. Pressing it opens or closes the account menu.
+class ProfileImage : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ProfileImage(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap picture_;
+};

@@ -1,0 +1,236 @@
+#include "view/component/switch_user/app_user_list.h"
+
+#include "providers.h"
+#include "support/app_paths.h"
+#include "support/async.h"
+#include "view/notifier/login_user_notifier.h"
+
+#include <QAbstractListModel>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+namespace {
+constexpr int kRowHeight = 72;
+constexpr int kPadding = 16;
+constexpr int kCheckSize = 24;
+constexpr int kTitlePixelSize = 16;
+constexpr int kSubtitlePixelSize = 14;
+constexpr QColor kTitleColor(0x21, 0x21, 0x21);
+constexpr QColor kSubtitleColor(0x75, 0x75, 0x75);
+constexpr QColor kCheckColor(0x9e, 0x9e, 0x9e);
+constexpr QColor kHoverColor(0, 0, 0, 10);
+constexpr QColor kPressedColor(0, 0, 0, 24);
+constexpr char32_t kCheckGlyph = 0xE5CA;
+
+// The icon font ships with the assets (and may be installed too); registered on first use, and
+// looked for again next time while it is missing.
+bool iconFontAvailable() {
+    static bool available = false;
+    if (available)
+        return true;
+    const QString family = QStringLiteral("Material Icons");
+    if (!QFontDatabase::families().contains(family) && !AppPaths::assetsDir().isEmpty())
+        QFontDatabase::addApplicationFont(
+            AppPaths::asset(QStringLiteral("fonts/MaterialIcons-Regular.ttf")));
+    available = QFontDatabase::families().contains(family);
+    return available;
+}
+
+QString titleOf(const User& user) {
+    return QString(user.fullName.value_or(QString()) + u'(' +
+                   user.fullNameKana.value_or(QString()) + u')');
+}
+
+class AppUserListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setUsers(const QList<UserPtr>& users, std::optional<qint64> currentId) {
+        if (users == users_ && currentId == currentId_)
+            return;
+        beginResetModel();
+        users_ = users;
+        currentId_ = currentId;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(users_.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= users_.size() || !users_.at(index.row()))
+            return {};
+        const User& user = *users_.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return titleOf(user);
+        case AppUserList::SubtitleRole:
+        case Qt::AccessibleDescriptionRole:
+            return user.email;
+        case AppUserList::IsCurrentRole:
+            return currentId_.has_value() && *currentId_ == user.id;
+        case AppUserList::RowNameRole:
+            return QString(QStringLiteral("appUserRow_") + QString::number(user.id));
+        case AppUserList::UserIdRole:
+            return user.id;
+        default:
+            return {};
+        }
+    }
+
+private:
+    QList<UserPtr> users_;
+    std::optional<qint64> currentId_;
+};
+
+class AppUserRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), kRowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::TextAntialiasing);
+        const QRect row = option.rect;
+        if (option.state & QStyle::State_Sunken)
+            painter->fillRect(row, kPressedColor);
+        // The focused row is marked only once the keyboard is in use: on opening, the first row
+        // holds the focus and must not look chosen.
+        else if ((option.state & QStyle::State_MouseOver) ||
+                 ((option.state & QStyle::State_HasFocus) &&
+                  (option.state & QStyle::State_KeyboardFocusChange)))
+            painter->fillRect(row, kHoverColor);
+
+        const bool current = index.data(AppUserList::IsCurrentRole).toBool();
+        QRect text = row.adjusted(kPadding, 0, -kPadding, 0);
+        if (current) {
+            const QRect check(row.right() - kPadding - kCheckSize + 1,
+                              row.top() + (row.height() - kCheckSize) / 2, kCheckSize, kCheckSize);
+            drawCheck(painter, check);
+            text.setRight(check.left() - kPadding);
+        }
+
+        QFont titleFont = option.font;
+        titleFont.setPixelSize(kTitlePixelSize);
+        QFont subtitleFont = option.font;
+        subtitleFont.setPixelSize(kSubtitlePixelSize);
+        const QFontMetrics titleMetrics(titleFont);
+        const QFontMetrics subtitleMetrics(subtitleFont);
+        const int blockHeight = titleMetrics.height() + 4 + subtitleMetrics.height();
+        const int top = row.top() + (row.height() - blockHeight) / 2;
+
+        painter->setFont(titleFont);
+        painter->setPen(kTitleColor);
+        painter->drawText(QRect(text.left(), top, text.width(), titleMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
+                                                  Qt::ElideRight, text.width()));
+        painter->setFont(subtitleFont);
+        painter->setPen(kSubtitleColor);
+        painter->drawText(
+            QRect(text.left(), top + titleMetrics.height() + 4, text.width(),
+                  subtitleMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            subtitleMetrics.elidedText(index.data(AppUserList::SubtitleRole).toString(),
+                                       Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+
+private:
+    static void drawCheck(QPainter* painter, const QRect& box) {
+        QFont font(QStringLiteral("Material Icons"));
+        font.setPixelSize(box.height());
+        font.setStyleStrategy(QFont::NoFontMerging);
+        if (iconFontAvailable() && QFontMetrics(font).inFontUcs4(kCheckGlyph)) {
+            painter->setFont(font);
+            painter->setPen(kCheckColor);
+            painter->drawText(box, Qt::AlignCenter, QString::fromUcs4(&kCheckGlyph, 1));
+            return;
+        }
+        // Without the icon font: the same tick, drawn.
+        QPen pen(kCheckColor, box.height() / 10.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+        painter->setPen(pen);
+        const QRectF r(box);
+        const QPointF points[] = {
+            {r.left() + r.width() * 0.18, r.top() + r.height() * 0.53},
+            {r.left() + r.width() * 0.38, r.top() + r.height() * 0.72},
+            {r.left() + r.width() * 0.82, r.top() + r.height() * 0.28},
+        };
+        painter->drawPolyline(points, 3);
+    }
+};
+} // namespace
+
+AppUserList::AppUserList(QWidget* parent)
+    : QListView(parent), notifier_(&Providers::instance().loginUserNotifier()) {
+    setObjectName(QStringLiteral("appUserList"));
+    setAccessibleName(QStringLiteral("Players"));
+    setModel(new AppUserListModel(this));
+    setItemDelegate(new AppUserRowDelegate(this));
+    setUniformItemSizes(true);
+    setMouseTracking(true);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setCursor(Qt::PointingHandCursor);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    setPalette(palette);
+
+    // A request that is still running does not block further clicks: each click starts its own.
+    connect(this, &QListView::clicked, this, &AppUserList::switchTo);
+    connect(notifier_, &StateNotifierBase::changed, this, &AppUserList::refresh);
+    refresh();
+}
+
+QModelIndex AppUserList::rowNamed(const QString& name) const {
+    const QModelIndexList found =
+        model()->match(model()->index(0, 0), RowNameRole, name, 1, Qt::MatchExactly);
+    return found.isEmpty() ? QModelIndex() : found.constFirst();
+}
+
+void AppUserList::refresh() {
+    if (!notifier_)
+        return;
+    const LoginUserState& state = notifier_->state();
+    const std::optional<qint64> currentId =
+        state.temporaryAuth ? state.temporaryAuth->appUserId : std::nullopt;
+    static_cast<AppUserListModel*>(model())->setUsers(state.facilityUsers, currentId);
+}
+
+void AppUserList::switchTo(const QModelIndex& index) {
+    if (!index.isValid() || !notifier_)
+        return;
+    Async::startDetached(notifier_->switchUser(index.data(UserIdRole).toLongLong()));
+}
+
+void AppUserList::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (currentIndex().isValid()) {
+            switchTo(currentIndex());
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QListView::keyPressEvent(event);
+}

@@ -1,0 +1,229 @@
+#include "view/component/switch_user/app_user_list_modal.h"
+
+#include "l10n/s.h"
+#include "providers.h"
+#include "support/async.h"
+#include "view/component/switch_user/app_user_list.h"
+#include "view/notifier/login_user_notifier.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+// Black at 38 %.
+constexpr QColor kBarrierColor(0, 0, 0, 97);
+constexpr QColor kPanelColor(255, 255, 255);
+constexpr QColor kTitleColor(0x21, 0x2b, 0x2b);
+constexpr QColor kCrossColor(0x4a, 0x55, 0x55);
+constexpr QColor kDividerColor(0xe3, 0xea, 0xea);
+constexpr int kCornerRadius = 12;
+constexpr int kShadowSpread = 14;
+constexpr int kShadowOffsetY = 4;
+// Keeps the panel off the top and bottom edges of a wide, low window.
+constexpr int kVerticalInset = 24;
+constexpr char32_t kCloseGlyph = 0xE5CD;
+
+QPixmap crossPixmap(int size, qreal ratio) {
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(size);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    if (QFontDatabase::families().contains(font.family()) &&
+        QFontMetrics(font).inFontUcs4(kCloseGlyph)) {
+        painter.setFont(font);
+        painter.setPen(kCrossColor);
+        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter,
+                         QString::fromUcs4(&kCloseGlyph, 1));
+        return pixmap;
+    }
+    QPen pen(kCrossColor, std::max(1.5, size / 11.0), Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(pen);
+    const qreal margin = size * 5.0 / 24.0 + pen.widthF() / 2.0;
+    painter.drawLine(QPointF(margin, margin), QPointF(size - margin, size - margin));
+    painter.drawLine(QPointF(size - margin, margin), QPointF(margin, size - margin));
+    return pixmap;
+}
+} // namespace
+
+AppUserListModal::AppUserListModal(QWidget* parent)
+    : QWidget(parent), notifier_(&Providers::instance().loginUserNotifier()) {
+    setObjectName(QStringLiteral("appUserListModal"));
+    setAccessibleName(QStringLiteral("Dismiss"));
+    setAttribute(Qt::WA_NoMousePropagation);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+
+    panel_ = new QWidget(this);
+    panel_->setObjectName(QStringLiteral("appUserListModalPanel"));
+    QPalette palette = panel_->palette();
+    palette.setColor(QPalette::Window, kPanelColor);
+    palette.setColor(QPalette::WindowText, kTitleColor);
+    palette.setColor(QPalette::Base, kPanelColor);
+    palette.setColor(QPalette::Text, kTitleColor);
+    panel_->setPalette(palette);
+
+    header_ = new QWidget(panel_);
+    title_ = new QLabel(S::current().text__select_user_to_switch(), header_);
+    title_->setObjectName(QStringLiteral("appUserListModalTitle"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    panel_->setAccessibleName(title_->text());
+
+    closeButton_ = new QToolButton(header_);
+    closeButton_->setObjectName(QStringLiteral("appUserListModalCloseButton"));
+    closeButton_->setAccessibleName(QStringLiteral("Close"));
+    closeButton_->setToolTip(QStringLiteral("Close"));
+    closeButton_->setCursor(Qt::PointingHandCursor);
+    closeButton_->setFocusPolicy(Qt::StrongFocus);
+    closeButton_->setAutoRaise(true);
+    connect(closeButton_, &QToolButton::clicked, this, &AppUserListModal::hideRequested);
+
+    auto* headerLayout = new QHBoxLayout(header_);
+    headerLayout->setContentsMargins(24, 0, 12, 0);
+    headerLayout->setSpacing(12);
+    headerLayout->addWidget(title_, 1, Qt::AlignVCenter);
+    headerLayout->addWidget(closeButton_, 0, Qt::AlignVCenter);
+
+    list_ = new AppUserList(panel_);
+
+    if (parent)
+        parent->installEventFilter(this);
+    connect(notifier_, &StateNotifierBase::changed, this, &AppUserListModal::refresh);
+    refresh();
+}
+
+void AppUserListModal::refresh() {
+    const bool shown = notifier_ && notifier_->state().showAppUserListModal;
+    if (shown == isVisible())
+        return;
+    if (!shown) {
+        hide();
+        return;
+    }
+    relayout();
+    raise();
+    show();
+    list_->setFocus(Qt::PopupFocusReason);
+}
+
+void AppUserListModal::hideRequested() {
+    if (notifier_)
+        Async::startDetached(notifier_->hideAppUserListModal());
+}
+
+QRect AppUserListModal::panelRect() const {
+    const QSize available = size();
+    const int w = qRound(available.width() * 0.8);
+    // As high as it is wide, as far as the window allows.
+    const int h = std::clamp(w, 0, std::max(0, available.height() - 2 * kVerticalInset));
+    return {(available.width() - w) / 2, (available.height() - h) / 2, w, h};
+}
+
+void AppUserListModal::relayout() {
+    if (QWidget* host = parentWidget())
+        setGeometry(host->rect());
+    const QRect panel = panelRect();
+    panel_->setGeometry(panel);
+
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0, 0, panel.width(), panel.height()), kCornerRadius,
+                           kCornerRadius);
+    panel_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+
+    const int headerHeight = qRound(panel.height() * 2.0 / 14.0);
+    header_->setGeometry(0, 0, panel.width(), headerHeight);
+    list_->setGeometry(0, headerHeight + 1, panel.width(),
+                       std::max(0, panel.height() - headerHeight - 1 - kCornerRadius / 2));
+
+    QFont titleFont = title_->font();
+    titleFont.setPixelSize(std::max(1, qRound(width() * 0.02)));
+    titleFont.setWeight(QFont::DemiBold);
+    title_->setFont(titleFont);
+
+    const int buttonSide = std::min(headerHeight, std::clamp(qRound(headerHeight * 0.6), 24, 48));
+    const int iconSide = std::clamp(qRound(buttonSide * 0.65), 18, 32);
+    closeButton_->setFixedSize(buttonSide, buttonSide);
+    closeButton_->setIconSize(QSize(iconSide, iconSide));
+    closeButton_->setIcon(QIcon(crossPixmap(iconSide, std::max(1.0, devicePixelRatioF()))));
+    closeButton_->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
+                       "QToolButton:hover { background: rgba(18, 156, 154, 30); }"
+                       "QToolButton:pressed { background: rgba(18, 156, 154, 60); }")
+            .arg(buttonSide / 2));
+    update();
+}
+
+bool AppUserListModal::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool AppUserListModal::event(QEvent* event) {
+    switch (event->type()) {
+    // The screen below must not scroll or open menus through the dimmed area.
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        event->accept();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void AppUserListModal::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), kBarrierColor);
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF panel = panel_->geometry();
+    for (int spread = kShadowSpread; spread > 0; --spread) {
+        painter.setBrush(QColor(0, 0, 0, 4));
+        painter.drawRoundedRect(
+            panel.adjusted(-spread, -spread + kShadowOffsetY, spread, spread + kShadowOffsetY),
+            kCornerRadius + spread, kCornerRadius + spread);
+    }
+    painter.setBrush(kPanelColor);
+    painter.drawRoundedRect(panel, kCornerRadius, kCornerRadius);
+
+    const qreal y = panel.top() + header_->height() + 0.5;
+    painter.setPen(QPen(kDividerColor, 1));
+    painter.drawLine(QPointF(panel.left(), y), QPointF(panel.right(), y));
+}
+
+void AppUserListModal::mousePressEvent(QMouseEvent* event) {
+    pressedOnBarrier_ = !panel_->geometry().contains(event->position().toPoint());
+    event->accept();
+}
+
+void AppUserListModal::mouseReleaseEvent(QMouseEvent* event) {
+    // A press that began on the panel and ends beside it is a drag, not a click next to it.
+    const bool outside = !panel_->geometry().contains(event->position().toPoint());
+    const bool dismiss = pressedOnBarrier_ && outside && event->button() == Qt::LeftButton;
+    pressedOnBarrier_ = false;
+    event->accept();
+    if (dismiss)
+        hideRequested();
+}
+
+void AppUserListModal::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    if (event->key() == Qt::Key_Escape)
+        hideRequested();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class AppUserList;
+class LoginUserNotifier;
+class QLabel;
+class QToolButton;
+
+// The dialog in which the facility account picks the player to switch to. It follows the
+// session's showAppUserListModal: while set it dims the whole of its parent and shows the player
+// list in a white panel; the dimmed area and the close button ask the session to hide it.
+class AppUserListModal : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppUserListModal(QWidget* parent);
+
+    AppUserList* list() const { return list_; }
+    QWidget* panel() const { return panel_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void refresh();
+    void relayout();
+    void hideRequested();
+    QRect panelRect() const;
+
+    QPointer<LoginUserNotifier> notifier_;
+    QWidget* panel_ = nullptr;
+    QWidget* header_ = nullptr;
+    QLabel* title_ = nullptr;
+    QToolButton* closeButton_ = nullptr;
+    AppUserList* list_ = nullptr;
+    bool pressedOnBarrier_ = false;
+};

@@ -1,0 +1,191 @@
+// The account screens as a person uses them, offscreen, against the demo service: login,
+// resuming with a stored login, the policy and maintenance scenarios.
+
+#include "api_test_environment.h"
+
+#include "app.h"
+#include "data/app_context.h"
+#include "exception_handler.h"
+#include "l10n/s.h"
+#include "providers.h"
+#include "router.h"
+#include "support/async.h"
+#include "support/task_runner.h"
+#include "url_opener.h"
+#include "view/component/game/launch_button.h"
+#include "view/component/language_change_modal.h"
+#include "view/component/link_text.h"
+#include "view/component/my_alert_dialog.h"
+#include "view/component/tovalin_text_field.h"
+#include "view/notifier/login_user_notifier.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class AccountScreensTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ApiTestEnvironment> env_;
+    QTemporaryDir workDir_;
+    QList<QUrl> opened_;
+
+    std::unique_ptr<App> startApp() {
+        auto app = std::make_unique<App>(Language::ENGLISH);
+        app->resize(1280, 720);
+        app->show();
+        return app;
+    }
+
+    static QString location() { return Router::instance().location(); }
+    static QWidget* page() { return Router::instance().currentPage(); }
+
+    static QStringList alertTexts(QWidget* root) {
+        QStringList texts;
+        const auto dialogs = root->window()->findChildren<MyAlertDialog*>();
+        for (auto* dialog : dialogs) {
+            if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("alertText")))
+                texts << label->text();
+        }
+        return texts;
+    }
+
+    static void closeAlerts(QWidget* root) {
+        const auto dialogs = root->window()->findChildren<MyAlertDialog*>();
+        for (auto* dialog : dialogs)
+            dialog->close();
+        QTest::qWait(10);
+    }
+
+    static void typeLogin(const QString& email, const QString& password) {
+        auto* emailField = page()->findChild<TovalinTextField*>(QStringLiteral("loginEmailField"));
+        auto* passwordField =
+            page()->findChild<TovalinTextField*>(QStringLiteral("loginPasswordField"));
+        QVERIFY(emailField && passwordField);
+        emailField->clear();
+        passwordField->clear();
+        QTest::keyClicks(emailField, email);
+        QTest::keyClicks(passwordField, password);
+    }
+
+    static void click(const QString& objectName) {
+        auto* button = page()->findChild<QAbstractButton*>(objectName);
+        QVERIFY2(button, qPrintable(objectName));
+        QVERIFY2(button->isEnabled(), qPrintable(objectName));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(QDir::setCurrent(workDir_.path())); }
+
+    void init() {
+        env_ = std::make_unique<ApiTestEnvironment>();
+        S::load(QLocale(QStringLiteral("en")));
+        Providers::setInstance(std::make_unique<Providers>());
+        ExceptionHandler::resetForTesting();
+        Async::setFailureHandler(&ExceptionHandler::handleException);
+        opened_.clear();
+        UrlOpener::setHandler([this](const QUrl& url) {
+            opened_ << url;
+            return true;
+        });
+    }
+
+    void cleanup() {
+        Providers::setInstance(nullptr);
+        UrlOpener::setHandler({});
+        env_.reset();
+    }
+
+    void loginFromScratchAndResume() {
+        auto app = startApp();
+        // No stored login: the session's first request is refused and the login screen shows.
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/login"), 5000);
+        // No language stored: the language list is offered once.
+        QTRY_VERIFY(app->window()->findChild<LanguageChangeModal*>());
+        closeAlerts(app.get());
+        QCOMPARE(page()->findChild<QLabel*>(QStringLiteral("versionLine"))->text(),
+                 QStringLiteral("Version 3.1.02"));
+
+        typeLogin(env_->server().demoEmail(), QStringLiteral("wrong"));
+        click(QStringLiteral("loginButton"));
+        QTRY_COMPARE(alertTexts(app.get()), QStringList{QStringLiteral("Wrong email or password.")});
+        QCOMPARE(location(), QStringLiteral("/login"));
+        closeAlerts(app.get());
+
+        typeLogin(env_->server().demoEmail(), env_->server().demoPassword());
+        click(QStringLiteral("loginButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
+        const auto& state = Providers::instance().loginUserNotifier().state();
+        QVERIFY(state.user && state.user->workplace);
+        QCOMPARE(state.passwordController->text(), QString());
+        QVERIFY(TestSupport::runTask(AppContext::auth()));
+
+        // A restart resumes with the stored login, without asking.
+        app.reset();
+        Providers::setInstance(std::make_unique<Providers>());
+        auto again = startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(Providers::instance().loginUserNotifier().state().user, 5000);
+        QCOMPARE(location(), QStringLiteral("/"));
+    }
+
+    void policyScenarioLeadsToPolicyScreenAndBack() {
+        DevScenario scenario;
+        scenario.policyNotApproved = true;
+        env_->server().setScenario(scenario);
+        env_->storeLogin(100);
+        auto app = startApp();
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/check-policy"), 5000);
+        auto* agree = page()->findChild<LaunchButton*>(QStringLiteral("policyAgreeButton"));
+        QVERIFY(agree);
+        QTRY_VERIFY(Providers::instance().loginUserNotifier().state().user);
+        QVERIFY(!agree->isEnabled());
+
+        // A link the browser cannot open keeps Agree disabled.
+        UrlOpener::setHandler([](const QUrl&) { return false; });
+        click(QStringLiteral("privacyPolicyLink"));
+        QTRY_COMPARE(alertTexts(app.get()),
+                     QStringList{QStringLiteral("Failed to launch the browser process")});
+        QVERIFY(!agree->isEnabled());
+        closeAlerts(app.get());
+
+        UrlOpener::setHandler([this](const QUrl& url) {
+            opened_ << url;
+            return true;
+        });
+        click(QStringLiteral("privacyPolicyLink"));
+        QCOMPARE(opened_.size(), 1);
+        QCOMPARE(opened_.first().path(), QStringLiteral("/docs/privacy-policy.pdf"));
+        QVERIFY(agree->isEnabled());
+        click(QStringLiteral("policyAgreeButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
+        QCOMPARE(env_->server()
+                     .requests(QStringLiteral("PUT"), QStringLiteral("/v1/users/policy-approvals"))
+                     .size(),
+                 1);
+    }
+
+    void maintenanceScenarioAndReload() {
+        DevScenario scenario;
+        scenario.maintenance = true;
+        env_->server().setScenario(scenario);
+        env_->storeLogin(100);
+        auto app = startApp();
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/maintenance"), 5000);
+        QCOMPARE(page()->findChild<QLabel*>(QStringLiteral("maintenanceMessage"))->text(),
+                 QStringLiteral("Under maintenance"));
+
+        env_->server().setScenario(DevScenario{});
+        click(QStringLiteral("maintenanceReloadButton"));
+        QCOMPARE(location(), QStringLiteral("/"));
+        QTRY_VERIFY_WITH_TIMEOUT(Providers::instance().loginUserNotifier().state().user, 5000);
+        QCOMPARE(location(), QStringLiteral("/"));
+    }
+};
+
+QTEST_MAIN(AccountScreensTest)
+#include "account_screens_test.moc"
