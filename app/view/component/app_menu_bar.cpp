@@ -175,9 +175,5 @@ void AppMenuBar::openProfile() {
 }
 
 void AppMenuBar::openLanguage() {
-    const QWidget* host = OverlayHost::of(this);
-    const QSize size = host ? host->size() : QSize();
-    utils::showWidgetAlert(new LanguageChangeModal, this, S::current().text__select_language(),
-                           std::nullopt, std::max(360, qRound(size.width() * 0.4)),
-                           std::max(240, qRound(size.height() * 0.45)));
+    LanguageChangeModal::showIn(this, S::current().text__select_language());
 }

@@ -2,6 +2,8 @@
 
 #include "providers.h"
 #include "support/async.h"
+#include "utils.h"
+#include "view/component/overlay_host.h"
 #include "view/component/my_app_bar.h"
 #include "view/notifier/login_user_notifier.h"
 
@@ -84,4 +86,12 @@ void LanguageChangeModal::refresh() {
         entry.check->setVisible(chosen);
         entry.button->setAccessibleDescription(chosen ? QStringLiteral("Selected") : QString());
     }
+}
+
+void LanguageChangeModal::showIn(QWidget* context, std::optional<QString> title) {
+    const QWidget* host = context ? OverlayHost::of(context) : nullptr;
+    const QSize size = host ? host->size() : QSize();
+    utils::showWidgetAlert(new LanguageChangeModal, context, std::move(title), std::nullopt,
+                           std::max(360, qRound(size.width() * 0.4)),
+                           std::max(240, qRound(size.height() * 0.45)));
 }

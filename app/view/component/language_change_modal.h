@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "domain/constant/language.h"
 
 #include <QWidget>
@@ -15,6 +17,9 @@ class LanguageChangeModal : public QWidget {
     Q_OBJECT
 public:
     explicit LanguageChangeModal(QWidget* parent = nullptr);
+
+    // Shows the list in an alert over the screen `context` belongs to, sized for two entries.
+    static void showIn(QWidget* context, std::optional<QString> title = std::nullopt);
 
 private:
     void refresh();

@@ -207,8 +207,12 @@ void MyAppBar::relayout() {
     const int blockLeft = inner.left() + logoWidth + side;
     const int blockWidth = qRound(w * 0.50);
     const int titleHeight = titleLabel_->heightForWidth(blockWidth);
-    const int subTitleHeight = std::min(subTitleLabel_->heightForWidth(blockWidth),
-                                        std::max(0, inner.height() - titleHeight - 8));
+    // A subtitle that does not fit the band at its size is made smaller, never cut off.
+    const int subTitleRoom = std::max(0, inner.height() - titleHeight - 8);
+    for (int size = qRound(std::min(w * 0.016, h * 0.20));
+         size > 10 && subTitleLabel_->heightForWidth(blockWidth) > subTitleRoom; --size)
+        setPixelSize(subTitleLabel_, size - 1);
+    const int subTitleHeight = std::min(subTitleLabel_->heightForWidth(blockWidth), subTitleRoom);
     const int blockHeight = titleHeight + 8 + subTitleHeight;
     const int blockTop = std::max(inner.top(), inner.center().y() - blockHeight / 2);
     titleLabel_->setGeometry(blockLeft, blockTop, blockWidth, titleHeight);

@@ -4,7 +4,6 @@
 #include "navigation_service.h"
 #include "providers.h"
 #include "support/async.h"
-#include "utils.h"
 #include "view/component/app_logo.h"
 #include "view/component/app_scaffold.h"
 #include "view/component/form_group.h"
@@ -123,7 +122,7 @@ void LoginPage::showEvent(QShowEvent* event) {
 
 void LoginPage::offerLanguageOnce() {
     if (!Providers::instance().loginUserNotifier().state().language)
-        utils::showWidgetAlert(new LanguageChangeModal, this);
+        LanguageChangeModal::showIn(this);
 }
 
 void LoginPage::resizeEvent(QResizeEvent* event) {
