@@ -16,8 +16,10 @@
 #include "view/component/language_change_modal.h"
 #include "view/component/link_text.h"
 #include "view/component/my_alert_dialog.h"
+#include "view/component/switch_user/app_user_list.h"
 #include "view/component/tovalin_text_field.h"
 #include "view/notifier/login_user_notifier.h"
+#include "view/notifier/menu_bar_state_notifier.h"
 
 #include <QDir>
 #include <QLabel>
@@ -167,6 +169,54 @@ private slots:
                      .requests(QStringLiteral("PUT"), QStringLiteral("/v1/users/policy-approvals"))
                      .size(),
                  1);
+    }
+
+    void switchToPlayerAndBackThenJapanese() {
+        env_->storeLogin(100);
+        auto app = startApp();
+        auto& session = Providers::instance().loginUserNotifier();
+        QTRY_COMPARE_WITH_TIMEOUT(session.state().facilityUsers.size(), 4, 5000);
+
+        // Header: the switch-player button opens the player list; a row switches.
+        click(QStringLiteral("switchPlayerButton"));
+        QTRY_VERIFY(session.state().showAppUserListModal);
+        auto* list = app->findChild<AppUserList*>();
+        QVERIFY(list);
+        QTRY_VERIFY(list->isVisible());
+        const QModelIndex row = list->rowNamed(QStringLiteral("appUserRow_201"));
+        QVERIFY(row.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+        QTRY_VERIFY_WITH_TIMEOUT(session.state().user && session.state().user->id == 201, 5000);
+        QVERIFY(!session.state().showAppUserListModal);
+        // A player switched in: no switch button, no Profile entry.
+        QTRY_VERIFY(!page()->findChild<QAbstractButton*>(QStringLiteral("switchPlayerButton"))
+                         ->isVisible());
+
+        // The account menu's Logout ends the player's login and returns to the facility.
+        click(QStringLiteral("profileMenuButton"));
+        QTRY_VERIFY(Providers::instance().menuBarStateNotifier().state().showMenuBar);
+        QVERIFY(!app->findChild<QWidget*>(QStringLiteral("menuProfile")) ||
+                !app->findChild<QWidget*>(QStringLiteral("menuProfile"))->isVisible());
+        auto* logout = app->findChild<QAbstractButton*>(QStringLiteral("menuLogout"));
+        QVERIFY(logout && logout->isVisible());
+        QTest::mouseClick(logout, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(session.state().user && session.state().user->id == 100, 5000);
+        QVERIFY(TestSupport::runTask(AppContext::auth()));
+        QCOMPARE(location(), QStringLiteral("/"));
+
+        // Language from the menu: the header switches to Japanese at once.
+        click(QStringLiteral("profileMenuButton"));
+        auto* language = app->findChild<QAbstractButton*>(QStringLiteral("menuLanguage"));
+        QTRY_VERIFY(language && language->isVisible());
+        QTest::mouseClick(language, Qt::LeftButton);
+        QAbstractButton* japanese = nullptr;
+        QTRY_VERIFY((japanese = app->window()->findChild<QAbstractButton*>(
+                         QStringLiteral("languageJapanese"))));
+        QTest::mouseClick(japanese, Qt::LeftButton);
+        QTRY_COMPARE(session.state().language, std::optional<Language>(Language::JAPANESE));
+        auto* title = page()->findChild<QLabel*>(QStringLiteral("appBarTitle"));
+        QVERIFY(title);
+        QTRY_COMPARE(title->text(), QStringLiteral("トヴァリンを選ぼう"));
     }
 
     void maintenanceScenarioAndReload() {
