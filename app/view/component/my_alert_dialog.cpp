@@ -1,12 +1,10 @@
 #include "view/component/my_alert_dialog.h"
 
-#include "support/app_paths.h"
 #include "support/async.h"
+#include "view/component/icon_font.h"
+#include "view/component/modal_panel.h"
 
 #include <QCloseEvent>
-#include <QFile>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,63 +17,9 @@
 #include <algorithm>
 
 namespace {
+using namespace ModalPanel;
 constexpr QColor kBarrierColor(0, 0, 0, 138);
-constexpr QColor kPanelColor(255, 255, 255);
-constexpr QColor kTitleColor(0x21, 0x2b, 0x2b);
 constexpr QColor kSubTitleColor(0x5c, 0x68, 0x68);
-constexpr QColor kCrossColor(0x4a, 0x55, 0x55);
-constexpr QColor kDividerColor(0xe3, 0xea, 0xea);
-constexpr int kCornerRadius = 12;
-constexpr int kShadowSpread = 14;
-constexpr int kShadowOffsetY = 4;
-constexpr char32_t kCloseGlyph = 0xE5CD;
-
-// The icon font ships with the assets; it is registered with the font database on first use
-// only, and a missing file is looked for again next time rather than remembered.
-QString iconFontFamily() {
-    static QString family;
-    if (!family.isEmpty())
-        return family;
-    const QString path = AppPaths::asset(QStringLiteral("fonts/MaterialIcons-Regular.ttf"));
-    if (AppPaths::assetsDir().isEmpty() || !QFile::exists(path))
-        return {};
-    const int id = QFontDatabase::addApplicationFont(path);
-    const QStringList families =
-        id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-    if (!families.isEmpty())
-        family = families.constFirst();
-    return family;
-}
-
-QPixmap crossPixmap(int size, qreal ratio) {
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-
-    const QString family = iconFontFamily();
-    if (!family.isEmpty()) {
-        QFont font(family);
-        font.setPixelSize(size);
-        font.setStyleStrategy(QFont::NoFontMerging);
-        if (QFontMetrics(font).inFontUcs4(kCloseGlyph)) {
-            painter.setFont(font);
-            painter.setPen(kCrossColor);
-            painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter,
-                             QString::fromUcs4(&kCloseGlyph, 1));
-            return pixmap;
-        }
-    }
-    // Same proportions as the font's glyph: the strokes span the middle 7/12 of the box.
-    QPen pen(kCrossColor, std::max(1.5, size / 11.0), Qt::SolidLine, Qt::RoundCap);
-    painter.setPen(pen);
-    const qreal margin = size * 5.0 / 24.0 + pen.widthF() / 2.0;
-    painter.drawLine(QPointF(margin, margin), QPointF(size - margin, size - margin));
-    painter.drawLine(QPointF(size - margin, margin), QPointF(margin, size - margin));
-    return pixmap;
-}
 
 bool tabbable(const QWidget* widget, const QWidget* within) {
     return widget->isVisibleTo(within) && widget->isEnabled() &&
@@ -220,7 +164,8 @@ void MyAlertDialog::relayout() {
     const int iconSide = std::clamp(qRound(buttonSide * 0.65), 18, 32);
     closeButton_->setFixedSize(buttonSide, buttonSide);
     closeButton_->setIconSize(QSize(iconSide, iconSide));
-    closeButton_->setIcon(QIcon(crossPixmap(iconSide, std::max(1.0, devicePixelRatioF()))));
+    closeButton_->setIcon(
+        QIcon(IconFont::closeCross(iconSide, std::max(1.0, devicePixelRatioF()), kCrossColor)));
     closeButton_->setStyleSheet(
         QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
                        "QToolButton:hover { background: rgba(18, 156, 154, 30); }"
@@ -265,25 +210,11 @@ bool MyAlertDialog::event(QEvent* event) {
 
 void MyAlertDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), kBarrierColor);
-
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
     const QRectF panel = panel_->geometry();
-    for (int spread = kShadowSpread; spread > 0; --spread) {
-        painter.setBrush(QColor(0, 0, 0, 4));
-        painter.drawRoundedRect(
-            panel.adjusted(-spread, -spread + kShadowOffsetY, spread, spread + kShadowOffsetY),
-            kCornerRadius + spread, kCornerRadius + spread);
-    }
-    painter.setBrush(kPanelColor);
-    painter.drawRoundedRect(panel, kCornerRadius, kCornerRadius);
-
-    if (title_ || subTitle_) {
-        const qreal y = panel.top() + header_->height() - 0.5;
-        painter.setPen(QPen(kDividerColor, 1));
-        painter.drawLine(QPointF(panel.left(), y), QPointF(panel.right(), y));
-    }
+    std::optional<qreal> divider;
+    if (title_ || subTitle_)
+        divider = panel.top() + header_->height() - 0.5;
+    ModalPanel::paint(painter, rect(), kBarrierColor, panel, divider);
 }
 
 void MyAlertDialog::mousePressEvent(QMouseEvent* event) {

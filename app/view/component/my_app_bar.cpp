@@ -1,15 +1,14 @@
 #include "view/component/my_app_bar.h"
 
+#include "view/component/icon_font.h"
+
 #include "l10n/s.h"
 #include "providers.h"
-#include "support/app_paths.h"
 #include "support/async.h"
 #include "view/component/app_logo.h"
 #include "view/component/profile_image.h"
 #include "view/notifier/login_user_notifier.h"
 
-#include <QFile>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QToolButton>
@@ -27,21 +26,6 @@ constexpr int kButtonGap = 8;
 MyAppBar::NoticeSource& noticeSource() {
     static MyAppBar::NoticeSource source;
     return source;
-}
-
-QString iconFontFamily() {
-    static QString family;
-    if (!family.isEmpty())
-        return family;
-    const QString path = AppPaths::asset(QStringLiteral("fonts/MaterialIcons-Regular.ttf"));
-    if (AppPaths::assetsDir().isEmpty() || !QFile::exists(path))
-        return {};
-    const int id = QFontDatabase::addApplicationFont(path);
-    const QStringList families =
-        id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-    if (!families.isEmpty())
-        family = families.constFirst();
-    return family;
 }
 
 QToolButton* iconButton(const QString& name, const QString& accessibleName, char32_t glyph,
@@ -74,10 +58,7 @@ void MyAppBar::setNoticeSource(NoticeSource source) {
 }
 
 QFont MyAppBar::iconFont(int pixelSize) {
-    QFont font(iconFontFamily());
-    font.setPixelSize(pixelSize);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    return font;
+    return IconFont::font(pixelSize);
 }
 
 MyAppBar::MyAppBar(bool hideAccountArea, Text title, Text subTitle, int barHeight, QWidget* parent)

@@ -1,12 +1,12 @@
 #include "view/component/switch_user/app_user_list.h"
 
+#include "view/component/icon_font.h"
+
 #include "providers.h"
-#include "support/app_paths.h"
 #include "support/async.h"
 #include "view/notifier/login_user_notifier.h"
 
 #include <QAbstractListModel>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
@@ -26,20 +26,6 @@ constexpr QColor kCheckColor(0x9e, 0x9e, 0x9e);
 constexpr QColor kHoverColor(0, 0, 0, 10);
 constexpr QColor kPressedColor(0, 0, 0, 24);
 constexpr char32_t kCheckGlyph = 0xE5CA;
-
-// The icon font ships with the assets (and may be installed too); registered on first use, and
-// looked for again next time while it is missing.
-bool iconFontAvailable() {
-    static bool available = false;
-    if (available)
-        return true;
-    const QString family = QStringLiteral("Material Icons");
-    if (!QFontDatabase::families().contains(family) && !AppPaths::assetsDir().isEmpty())
-        QFontDatabase::addApplicationFont(
-            AppPaths::asset(QStringLiteral("fonts/MaterialIcons-Regular.ttf")));
-    available = QFontDatabase::families().contains(family);
-    return available;
-}
 
 QString titleOf(const User& user) {
     return QString(user.fullName.value_or(QString()) + u'(' +
@@ -150,11 +136,8 @@ public:
 
 private:
     static void drawCheck(QPainter* painter, const QRect& box) {
-        QFont font(QStringLiteral("Material Icons"));
-        font.setPixelSize(box.height());
-        font.setStyleStrategy(QFont::NoFontMerging);
-        if (iconFontAvailable() && QFontMetrics(font).inFontUcs4(kCheckGlyph)) {
-            painter->setFont(font);
+        if (IconFont::hasGlyph(kCheckGlyph, box.height())) {
+            painter->setFont(IconFont::font(box.height()));
             painter->setPen(kCheckColor);
             painter->drawText(box, Qt::AlignCenter, QString::fromUcs4(&kCheckGlyph, 1));
             return;

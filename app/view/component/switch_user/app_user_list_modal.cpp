@@ -3,11 +3,11 @@
 #include "l10n/s.h"
 #include "providers.h"
 #include "support/async.h"
+#include "view/component/icon_font.h"
+#include "view/component/modal_panel.h"
 #include "view/component/switch_user/app_user_list.h"
 #include "view/notifier/login_user_notifier.h"
 
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,45 +19,12 @@
 #include <algorithm>
 
 namespace {
+using namespace ModalPanel;
 // Black at 38 %.
 constexpr QColor kBarrierColor(0, 0, 0, 97);
-constexpr QColor kPanelColor(255, 255, 255);
-constexpr QColor kTitleColor(0x21, 0x2b, 0x2b);
-constexpr QColor kCrossColor(0x4a, 0x55, 0x55);
-constexpr QColor kDividerColor(0xe3, 0xea, 0xea);
-constexpr int kCornerRadius = 12;
-constexpr int kShadowSpread = 14;
-constexpr int kShadowOffsetY = 4;
 // Keeps the panel off the top and bottom edges of a wide, low window.
 constexpr int kVerticalInset = 24;
-constexpr char32_t kCloseGlyph = 0xE5CD;
 
-QPixmap crossPixmap(int size, qreal ratio) {
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-
-    QFont font(QStringLiteral("Material Icons"));
-    font.setPixelSize(size);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    if (QFontDatabase::families().contains(font.family()) &&
-        QFontMetrics(font).inFontUcs4(kCloseGlyph)) {
-        painter.setFont(font);
-        painter.setPen(kCrossColor);
-        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter,
-                         QString::fromUcs4(&kCloseGlyph, 1));
-        return pixmap;
-    }
-    QPen pen(kCrossColor, std::max(1.5, size / 11.0), Qt::SolidLine, Qt::RoundCap);
-    painter.setPen(pen);
-    const qreal margin = size * 5.0 / 24.0 + pen.widthF() / 2.0;
-    painter.drawLine(QPointF(margin, margin), QPointF(size - margin, size - margin));
-    painter.drawLine(QPointF(size - margin, margin), QPointF(margin, size - margin));
-    return pixmap;
-}
 } // namespace
 
 AppUserListModal::AppUserListModal(QWidget* parent)
@@ -159,7 +126,8 @@ void AppUserListModal::relayout() {
     const int iconSide = std::clamp(qRound(buttonSide * 0.65), 18, 32);
     closeButton_->setFixedSize(buttonSide, buttonSide);
     closeButton_->setIconSize(QSize(iconSide, iconSide));
-    closeButton_->setIcon(QIcon(crossPixmap(iconSide, std::max(1.0, devicePixelRatioF()))));
+    closeButton_->setIcon(
+        QIcon(IconFont::closeCross(iconSide, std::max(1.0, devicePixelRatioF()), kCrossColor)));
     closeButton_->setStyleSheet(
         QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
                        "QToolButton:hover { background: rgba(18, 156, 154, 30); }"
@@ -188,23 +156,8 @@ bool AppUserListModal::event(QEvent* event) {
 
 void AppUserListModal::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), kBarrierColor);
-
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
     const QRectF panel = panel_->geometry();
-    for (int spread = kShadowSpread; spread > 0; --spread) {
-        painter.setBrush(QColor(0, 0, 0, 4));
-        painter.drawRoundedRect(
-            panel.adjusted(-spread, -spread + kShadowOffsetY, spread, spread + kShadowOffsetY),
-            kCornerRadius + spread, kCornerRadius + spread);
-    }
-    painter.setBrush(kPanelColor);
-    painter.drawRoundedRect(panel, kCornerRadius, kCornerRadius);
-
-    const qreal y = panel.top() + header_->height() + 0.5;
-    painter.setPen(QPen(kDividerColor, 1));
-    painter.drawLine(QPointF(panel.left(), y), QPointF(panel.right(), y));
+    ModalPanel::paint(painter, rect(), kBarrierColor, panel, panel.top() + header_->height() + 0.5);
 }
 
 void AppUserListModal::mousePressEvent(QMouseEvent* event) {
