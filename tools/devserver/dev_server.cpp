@@ -179,6 +179,9 @@ void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& r
         std::lock_guard lock(mutex_);
         recorded_.append(request);
     }
+    // The body is read here, not by the server, so this is where the entry's text is known.
+    if (logger_ && request.method == u"POST" && request.path == u"/v1/Jr2WnPbE9kTuM6qA")
+        log(QStringLiteral("  error log: ") + QString::fromUtf8(request.body));
     if (answerScripted(request, res))
         return;
 
@@ -606,8 +609,6 @@ QString DevServer::start(quint16 port) {
         impl->log(QStringLiteral("%1 %2 -> %3")
                       .arg(QString::fromStdString(req.method), QString::fromStdString(req.target))
                       .arg(res.status));
-        if (req.path == "/v1/Jr2WnPbE9kTuM6qA")
-            impl->log(QStringLiteral("  error log: ") + QString::fromStdString(req.body));
     });
 
     int bound = 0;
