@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "exception_handler.h"
+#include "startup_probe.h"
 #include "data/app_storage.h"
 #include "domain/constant/environment.h"
 #include "support/app_paths.h"
@@ -76,6 +77,7 @@ RootView* appMain(StartOptions options) {
     // The guarded context: every failure nobody handled ends in the central handler.
     Async::setFailureHandler(&ExceptionHandler::handleException);
     PlatformServices::bind();
+    StartupProbe::installFromEnvironment();
     AppPaths::setAssetsDir(options.assetsDir);
     auto* root = new RootView;
     Async::startDetached(run(root, std::move(options.onFirstFrame)));

@@ -1,0 +1,203 @@
+// Start-up benchmark: time from process start to the first frame on screen of
+//  - a minimal Qt Widgets window (the yardstick),
+//  - the launcher's login screen (no stored login),
+//  - the launcher's home screen "/" with a stored login,
+// each measured N times, interleaved, against the demo platform service on loopback, in fresh
+// per-user folders. Prints every run and the medians.
+//
+//   startup_bench [--runs N]
+
+#include "data/app_context.h"
+#include "data/app_phase.h"
+#include "data/app_storage.h"
+#include "dev_server.h"
+#include "domain/model/auth.h"
+#include "support/dot_env.h"
+#include "support/task_runner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <QCoroTask>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+qint64 steadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void copyDirectory(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    for (const QFileInfo& entry :
+         QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString target = to + u'/' + entry.fileName();
+        if (entry.isDir())
+            copyDirectory(entry.filePath(), target);
+        else
+            QFile::copy(entry.filePath(), target);
+    }
+}
+
+// Runs `program` once and returns milliseconds from its start to its probe line.
+std::optional<double> measure(const QString& program, const QString& workingDir,
+                              const QProcessEnvironment& environment) {
+    QProcess process;
+    process.setProgram(program);
+    process.setWorkingDirectory(workingDir);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    const qint64 started = steadyNow();
+    process.start();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    const QList<QByteArray> lines = process.readAllStandardError().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("tovalin-startup-probe ")) {
+            const qint64 at = line.mid(22).trimmed().toLongLong();
+            return double(at - started) / 1e6;
+        }
+    }
+    return std::nullopt;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int runs = 10;
+    const QStringList arguments = app.arguments();
+    const qsizetype runsAt = arguments.indexOf(QStringLiteral("--runs"));
+    if (runsAt >= 0 && runsAt + 1 < arguments.size())
+        runs = std::max(1, arguments.at(runsAt + 1).toInt());
+
+    const QString outDir = QStringLiteral(TOVALIN_BENCH_OUT_DIR);
+    const QString minimal = QStringLiteral(TOVALIN_BENCH_MINIMAL_WINDOW);
+
+    // Fresh per-user folders for this process and the launchers it starts; no session bus, so
+    // the settings key lives in a key file both sides find.
+    QTemporaryDir home;
+    const QByteArray root = QFile::encodeName(home.path());
+    for (const char* sub : {"data", "cache", "config"})
+        QDir(home.path()).mkpath(QString::fromLatin1(sub));
+    qputenv("HOME", root);
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QCoreApplication::setOrganizationName(QStringLiteral("Tovalin"));
+    QCoreApplication::setApplicationName(QStringLiteral("tovalin_base"));
+
+    DevServer server;
+    const QString baseUrl = server.start();
+
+    // The installed layout with an .env pointing at the demo service.
+    const QString layout = home.path() + u"/launcher";
+    QDir().mkpath(layout + u"/data");
+    QFile::copy(outDir + u"/tovalin_base", layout + u"/tovalin_base");
+    QFile::link(outDir + u"/data/app.so", layout + u"/data/app.so");
+    copyDirectory(outDir + u"/data/assets", layout + u"/data/assets");
+    QString env;
+    {
+        QFile source(outDir + u"/data/assets/.env");
+        source.open(QIODevice::ReadOnly);
+        for (const QString& line : QString::fromUtf8(source.readAll()).split(u'\n')) {
+            if (!line.startsWith(u"API_BASE_URL=") && !line.startsWith(u"APP_ENVIRONMENT="))
+                env += line + u'\n';
+        }
+    }
+    env += u"API_BASE_URL=" + baseUrl + u"\nAPP_ENVIRONMENT=local\n";
+    {
+        QFile target(layout + u"/data/assets/.env");
+        target.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        target.write(env.toUtf8());
+    }
+    dotenv().loadFromString(env);
+
+    const QString storeFile = AppStorage::defaultFilePath();
+    const QString token = server.issueToken(100);
+    auto storeLogin = [&](bool withToken) {
+        // The launcher holds the file only while it runs, so each run starts from what is
+        // written here.
+        AppStorage::setStore(nullptr);
+        QFile::remove(storeFile);
+        TestSupport::runTask(AppStorage::write(QStringLiteral("key.language"), QStringLiteral("en")));
+        if (withToken)
+            TestSupport::runTask(AppContext::setAuth(std::make_shared<const Auth>(Auth{token})));
+        AppStorage::setStore(nullptr);
+    };
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+
+    struct Case {
+        QString name;
+        QString program;
+        std::optional<QString> probe;
+        bool withToken = false;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("minimal Qt Widgets window"), minimal, std::nullopt, false},
+        {QStringLiteral("launcher, login screen"), layout + u"/tovalin_base",
+         QStringLiteral("/login"), false},
+        {QStringLiteral("launcher, \"/\" with a stored login"), layout + u"/tovalin_base",
+         QStringLiteral("/"), true},
+    };
+    std::map<QString, std::vector<double>> results;
+    QTextStream out(stdout);
+    for (int run = 1; run <= runs; ++run) {
+        for (const Case& c : cases) {
+            QProcessEnvironment caseEnvironment = environment;
+            if (c.probe) {
+                storeLogin(c.withToken);
+                caseEnvironment.insert(QStringLiteral("TOVALIN_STARTUP_PROBE"), *c.probe);
+            }
+            const auto ms = measure(c.program, layout, caseEnvironment);
+            if (!ms) {
+                out << "run " << run << ", " << c.name << ": no first frame reported\n";
+                out.flush();
+                return 1;
+            }
+            results[c.name].push_back(*ms);
+            out << "run " << run << ", " << c.name << ": " << QString::number(*ms, 'f', 1)
+                << " ms\n";
+            out.flush();
+        }
+    }
+    const double yardstick = median(results[cases[0].name]);
+    out << "\nmedians of " << runs << " runs (platform "
+        << qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")) << "):\n";
+    bool within = true;
+    for (const Case& c : cases) {
+        const double m = median(results[c.name]);
+        const double ratio = m / yardstick;
+        out << "  " << c.name << ": " << QString::number(m, 'f', 1) << " ms ("
+            << QString::number(ratio, 'f', 2) << "x the minimal window)\n";
+        if (ratio > 2.0)
+            within = false;
+    }
+    out << (within ? "within 2x the minimal window\n" : "NOT within 2x the minimal window\n");
+    server.stop();
+    return within ? 0 : 2;
+}
