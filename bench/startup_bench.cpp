@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
         // written here.
         AppStorage::setStore(nullptr);
         QFile::remove(storeFile);
-        TestSupport::runTask(AppStorage::write(QStringLiteral("key.language"), QStringLiteral("en")));
+        TestSupport::runTask(
+            AppStorage::write(QStringLiteral("key.language"), QStringLiteral("en")));
         if (withToken)
             TestSupport::runTask(AppContext::setAuth(std::make_shared<const Auth>(Auth{token})));
         AppStorage::setStore(nullptr);

@@ -5,6 +5,7 @@
 #include "support/async.h"
 #include "utils.h"
 #include "view/component/language_change_modal.h"
+#include "view/component/modal_panel.h"
 #include "view/component/overlay_host.h"
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
@@ -39,7 +40,6 @@ void setPixelSize(QWidget* widget, int pixelSize) {
 
 AppMenuBar::AppMenuBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("appMenuBar"));
-    setAccessibleName(QStringLiteral("Close menu"));
     setAttribute(Qt::WA_NoMousePropagation);
 
     panel_ = new QWidget(this);
@@ -114,6 +114,8 @@ void AppMenuBar::refresh() {
     }
     profileEntry_->setVisible(!state.isLoggedInToTemporaryAuth());
     const S& s = S::current();
+    // The barrier closes the menu.
+    setAccessibleName(ModalPanel::closeText());
     profileEntry_->setText(s.menu_bar_sub__profile());
     languageEntry_->setText(s.menu_bar_sub__language());
     logoutEntry_->setText(s.menu_bar_sub__logout());

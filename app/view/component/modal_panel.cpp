@@ -1,5 +1,6 @@
 #include "view/component/modal_panel.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 namespace {
@@ -24,4 +25,8 @@ void ModalPanel::paint(QPainter& painter, const QRectF& area, const QColor& barr
         painter.setPen(QPen(kDividerColor, 1));
         painter.drawLine(QPointF(panel.left(), *dividerY), QPointF(panel.right(), *dividerY));
     }
+}
+
+QString ModalPanel::closeText() {
+    return QCoreApplication::translate("QPlatformTheme", "Close");
 }

@@ -20,4 +20,7 @@ inline constexpr int kCornerRadius = 12;
 // `dividerY`.
 void paint(QPainter& painter, const QRectF& area, const QColor& barrier, const QRectF& panel,
            std::optional<qreal> dividerY = std::nullopt);
+
+// The close cross's tooltip and accessible name, from Qt's own translations of the UI language.
+QString closeText();
 } // namespace ModalPanel

@@ -34,8 +34,7 @@ MyAlertDialog::MyAlertDialog(QWidget* content, QWidget* host, std::optional<QStr
       subTitle_(std::move(subTitle)), width_(width), height_(height),
       closeAction_(std::move(closeAction)) {
     setObjectName(QStringLiteral("alertBarrier"));
-    setAccessibleName(QStringLiteral("Dismiss"));
-    setAccessibleDescription(QStringLiteral("Closes the alert"));
+    setAccessibleName(closeText());
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::NoFocus);
@@ -99,8 +98,8 @@ void MyAlertDialog::buildHeader() {
 
     closeButton_ = new QToolButton(header_);
     closeButton_->setObjectName(QStringLiteral("alertCloseButton"));
-    closeButton_->setAccessibleName(QStringLiteral("Close"));
-    closeButton_->setToolTip(QStringLiteral("Close"));
+    closeButton_->setAccessibleName(closeText());
+    closeButton_->setToolTip(closeText());
     closeButton_->setCursor(Qt::PointingHandCursor);
     closeButton_->setFocusPolicy(Qt::StrongFocus);
     closeButton_->setAutoRaise(true);
@@ -197,6 +196,12 @@ bool MyAlertDialog::eventFilter(QObject* watched, QEvent* event) {
 
 bool MyAlertDialog::event(QEvent* event) {
     switch (event->type()) {
+    // Sent when the UI language changes Qt's own translations.
+    case QEvent::LanguageChange:
+        setAccessibleName(closeText());
+        closeButton_->setAccessibleName(closeText());
+        closeButton_->setToolTip(closeText());
+        return QWidget::event(event);
     // Nothing the pointer does over the barrier may reach the host or the screen below.
     case QEvent::Wheel:
     case QEvent::ContextMenu:

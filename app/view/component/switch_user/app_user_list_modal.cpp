@@ -30,7 +30,6 @@ constexpr int kVerticalInset = 24;
 AppUserListModal::AppUserListModal(QWidget* parent)
     : QWidget(parent), notifier_(&Providers::instance().loginUserNotifier()) {
     setObjectName(QStringLiteral("appUserListModal"));
-    setAccessibleName(QStringLiteral("Dismiss"));
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::NoFocus);
     hide();
@@ -45,16 +44,13 @@ AppUserListModal::AppUserListModal(QWidget* parent)
     panel_->setPalette(palette);
 
     header_ = new QWidget(panel_);
-    title_ = new QLabel(S::current().text__select_user_to_switch(), header_);
+    title_ = new QLabel(header_);
     title_->setObjectName(QStringLiteral("appUserListModalTitle"));
     title_->setTextFormat(Qt::PlainText);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    panel_->setAccessibleName(title_->text());
 
     closeButton_ = new QToolButton(header_);
     closeButton_->setObjectName(QStringLiteral("appUserListModalCloseButton"));
-    closeButton_->setAccessibleName(QStringLiteral("Close"));
-    closeButton_->setToolTip(QStringLiteral("Close"));
     closeButton_->setCursor(Qt::PointingHandCursor);
     closeButton_->setFocusPolicy(Qt::StrongFocus);
     closeButton_->setAutoRaise(true);
@@ -75,6 +71,13 @@ AppUserListModal::AppUserListModal(QWidget* parent)
 }
 
 void AppUserListModal::refresh() {
+    // A language change is a new state as well.
+    title_->setText(S::current().text__select_user_to_switch());
+    panel_->setAccessibleName(title_->text());
+    setAccessibleName(closeText());
+    closeButton_->setAccessibleName(closeText());
+    closeButton_->setToolTip(closeText());
+
     const bool shown = notifier_ && notifier_->state().showAppUserListModal;
     if (shown == isVisible())
         return;

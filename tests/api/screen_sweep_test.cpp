@@ -1,0 +1,242 @@
+// Every account screen as a whole, offscreen against the demo service: after switching to
+// Japanese no English catalogue text is left anywhere in the window (the screen, its header, the
+// account menu, the player dialog, the language list), and once settled nothing wakes up.
+
+#include "api_test_environment.h"
+
+#include "app.h"
+#include "exception_handler.h"
+#include "l10n/s.h"
+#include "providers.h"
+#include "router.h"
+#include "support/async.h"
+#include "support/task_runner.h"
+#include "view/notifier/login_user_notifier.h"
+#include "view/notifier/menu_bar_state_notifier.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+
+QJsonObject catalogue(const QString& name) {
+    QFile file(QStringLiteral(TOVALIN_TEST_ASSETS_DIR) + u"/l10n/" + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// English texts that a Japanese screen must not show: every catalogue text whose Japanese form
+// differs, split at its parameters (so "User Name: {name}" still catches "User Name: ").
+QStringList englishOnlyTexts() {
+    const QJsonObject en = catalogue(QStringLiteral("intl_en.json"));
+    const QJsonObject ja = catalogue(QStringLiteral("intl_ja.json"));
+    QStringList texts;
+    for (auto it = en.begin(); it != en.end(); ++it) {
+        const QString english = it.value().toString();
+        if (english == ja.value(it.key()).toString())
+            continue;
+        for (const QString& piece :
+             english.split(QRegularExpression(QStringLiteral("\\{\\w+\\}")), Qt::SkipEmptyParts)) {
+            // Short pieces ("OK", "GO") are the same in both catalogues or too short to tell.
+            if (piece.trimmed().size() >= 3)
+                texts << piece.trimmed();
+        }
+    }
+    return texts;
+}
+
+// What a person can read in the window, each with the widget that shows it.
+QList<QPair<QString, QString>> visibleTexts(QWidget* window) {
+    QList<QPair<QString, QString>> texts;
+    const auto widgets = window->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(window))
+            continue;
+        const QString name = widget->objectName().isEmpty()
+                                 ? QString::fromLatin1(widget->metaObject()->className())
+                                 : widget->objectName();
+        // What was typed is the person's, not the program's.
+        const bool editable = qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget);
+        if (!editable) {
+            const QVariant text = widget->property("text");
+            if (text.isValid())
+                texts.append({name, text.toString()});
+        }
+        const QVariant placeholder = widget->property("placeholderText");
+        if (placeholder.isValid())
+            texts.append({name, placeholder.toString()});
+        texts.append({name, widget->accessibleName()});
+        texts.append({name, widget->toolTip()});
+    }
+    return texts;
+}
+
+// Counts what wakes the program up: timer events for any object and paints of any widget.
+struct WakeCounter : QObject {
+    QStringList timers;
+    QStringList paints;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QString name = watched->objectName().isEmpty()
+                                 ? QString::fromLatin1(watched->metaObject()->className())
+                                 : watched->objectName();
+        if (event->type() == QEvent::Timer)
+            timers << name;
+        else if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)
+            paints << name;
+        return false;
+    }
+};
+
+// Names from the platform service are shown as they come ("... Welfare Corporation").
+QStringList serviceData() {
+    const LoginUserState& state = Providers::instance().loginUserNotifier().state();
+    QStringList data;
+    QList<UserPtr> users = state.facilityUsers;
+    users << state.user;
+    for (const UserPtr& user : users) {
+        if (!user)
+            continue;
+        data << user->fullName.value_or(QString());
+        if (user->workplace)
+            data << user->workplace->name << user->workplace->organization;
+    }
+    data.removeAll(QString());
+    return data;
+}
+
+QStringList englishLeftOver(QWidget* window, const QStringList& english) {
+    QStringList found;
+    const QStringList data = serviceData();
+    for (auto [widget, text] : visibleTexts(window)) {
+        for (const QString& value : data)
+            text.remove(value);
+        for (const QString& piece : english) {
+            if (text.contains(piece))
+                found << widget + u": " + text;
+        }
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+} // namespace
+
+class ScreenSweepTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ApiTestEnvironment> env_;
+    QTemporaryDir workDir_;
+    QStringList english_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(QDir::setCurrent(workDir_.path()));
+        english_ = englishOnlyTexts();
+        // The dialogs' close cross takes its text from Qt's own translations.
+        english_ << QStringLiteral("Close");
+        // The sweep is only as good as its list.
+        QVERIFY(english_.contains(QStringLiteral("Login")));
+        QVERIFY(english_.contains(QStringLiteral("User Name")));
+    }
+
+    void init() {
+        env_ = std::make_unique<ApiTestEnvironment>();
+        S::load(QLocale(QStringLiteral("en")));
+        Providers::setInstance(std::make_unique<Providers>());
+        ExceptionHandler::resetForTesting();
+        Async::setFailureHandler(&ExceptionHandler::handleException);
+    }
+
+    void cleanup() {
+        Providers::setInstance(nullptr);
+        env_.reset();
+    }
+
+    void everyTextSwitches_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("openMenu");
+        QTest::addColumn<bool>("openPlayers");
+        QTest::newRow("login") << QStringLiteral("/login") << false << false;
+        QTest::newRow("policy") << QStringLiteral("/check-policy") << false << false;
+        QTest::newRow("maintenance") << QStringLiteral("/maintenance") << false << false;
+        QTest::newRow("home") << QStringLiteral("/") << false << false;
+        QTest::newRow("home, account menu open") << QStringLiteral("/") << true << false;
+        QTest::newRow("home, player dialog open") << QStringLiteral("/") << false << true;
+    }
+
+    void everyTextSwitches() {
+        QFETCH(QString, location);
+        QFETCH(bool, openMenu);
+        QFETCH(bool, openPlayers);
+
+        env_->storeLogin(100);
+        App app(Language::ENGLISH);
+        app.resize(1280, 720);
+        app.show();
+        auto& session = Providers::instance().loginUserNotifier();
+        QTRY_COMPARE_WITH_TIMEOUT(session.state().facilityUsers.size(), 4, 5000);
+        Router::instance().go(location);
+        QTRY_COMPARE(Router::instance().location(), location);
+        if (openMenu)
+            Providers::instance().menuBarStateNotifier().toggleMenuBar();
+        if (openPlayers)
+            TestSupport::runTask(session.toggleAppUserListModal());
+        QTest::qWait(20);
+        // The English screen shows English texts, so the sweep can see them.
+        QVERIFY(!englishLeftOver(app.window(), english_).isEmpty());
+
+        TestSupport::runTask(session.changeLanguage(Language::JAPANESE));
+        QTest::qWait(20);
+        QCOMPARE(Router::instance().location(), location);
+        const QStringList left = englishLeftOver(app.window(), english_);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u"\n")));
+    }
+
+    void settledScreensStayQuiet_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("storedLogin");
+        QTest::newRow("login screen") << QStringLiteral("/login") << false;
+        QTest::newRow("home with a stored login") << QStringLiteral("/") << true;
+        QTest::newRow("policy") << QStringLiteral("/check-policy") << true;
+        QTest::newRow("maintenance") << QStringLiteral("/maintenance") << true;
+    }
+
+    void settledScreensStayQuiet() {
+        QFETCH(QString, location);
+        QFETCH(bool, storedLogin);
+        if (storedLogin)
+            env_->storeLogin(100);
+        App app(Language::ENGLISH);
+        app.resize(1280, 720);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        auto& session = Providers::instance().loginUserNotifier();
+        if (storedLogin) {
+            QTRY_COMPARE_WITH_TIMEOUT(session.state().facilityUsers.size(), 4, 5000);
+            Router::instance().go(location);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Router::instance().location(), location, 5000);
+        // Whatever the start set in motion (replies, the first paints) settles first.
+        QTest::qWait(300);
+
+        WakeCounter counter;
+        QCoreApplication::instance()->installEventFilter(&counter);
+        QTest::qWait(1500);
+        QCoreApplication::instance()->removeEventFilter(&counter);
+        QVERIFY2(counter.timers.isEmpty(), qPrintable(counter.timers.join(u", ")));
+        QVERIFY2(counter.paints.isEmpty(), qPrintable(counter.paints.join(u", ")));
+    }
+};
+
+QTEST_MAIN(ScreenSweepTest)
+#include "screen_sweep_test.moc"
