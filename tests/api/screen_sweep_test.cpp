@@ -14,11 +14,16 @@
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +84,32 @@ QList<QPair<QString, QString>> visibleTexts(QWidget* window) {
         texts.append({name, widget->toolTip()});
     }
     return texts;
+}
+
+// Controls a person presses or types into that lack an object name or an accessible name.
+QStringList unnamedControls(QWidget* window) {
+    QStringList unnamed;
+    const auto widgets = window->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(window) || widget->objectName().startsWith(u"qt_"))
+            continue;
+        const bool control = qobject_cast<QAbstractButton*>(widget) ||
+                             qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                             qobject_cast<QAbstractItemView*>(widget) ||
+                             (widget->testAttribute(Qt::WA_SetCursor) &&
+                              widget->cursor().shape() == Qt::PointingHandCursor);
+        // The inner parts of a composite control (its line edit, its list) are named by it.
+        const bool inner = qobject_cast<QComboBox*>(widget->parentWidget()) ||
+                           qobject_cast<QAbstractSpinBox*>(widget->parentWidget());
+        if (!control || inner)
+            continue;
+        if (widget->objectName().isEmpty() || widget->accessibleName().isEmpty()) {
+            unnamed << QString::fromLatin1(widget->metaObject()->className()) + u" \"" +
+                           widget->objectName() + u"\" \"" + widget->property("text").toString() +
+                           u'"';
+        }
+    }
+    return unnamed;
 }
 
 // Counts what wakes the program up: timer events for any object and paints of any widget.
@@ -200,6 +231,14 @@ private slots:
         QCOMPARE(Router::instance().location(), location);
         const QStringList left = englishLeftOver(app.window(), english_);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(u"\n")));
+        const QStringList unnamed = unnamedControls(app.window());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u"\n")));
+        {
+            // The check sees a control without names.
+            QPushButton stray(QStringLiteral("stray"), &app);
+            stray.show();
+            QCOMPARE(unnamedControls(app.window()).size(), 1);
+        }
     }
 
     void settledScreensStayQuiet_data() {
