@@ -11,8 +11,16 @@ class StateNotifierBase : public QObject {
 public:
     using QObject::QObject;
 
+    // A retired holder has been replaced by a new one: it keeps its last state and publishes
+    // nothing more, also from operations still running.
+    void retire() { retired_ = true; }
+    bool isRetired() const { return retired_; }
+
 signals:
     void changed();
+
+private:
+    bool retired_ = false;
 };
 
 // Owns one immutable state record and publishes a new copy for every change. After each wait of a
@@ -26,9 +34,10 @@ public:
     const State& state() const { return state_; }
 
 protected:
-    // Publishes `next`; nothing is emitted when it equals the current state.
+    // Publishes `next`; nothing is emitted when it equals the current state or the holder is
+    // retired.
     void publish(State next) {
-        if (next == state_)
+        if (isRetired() || next == state_)
             return;
         state_ = std::move(next);
         emit changed();
