@@ -10,9 +10,11 @@
 #include "data/repository/sensor_repository_impl.h"
 #include "data/repository/user_repository_impl.h"
 #include "support/async.h"
+#include "view/notifier/facility_profile_state_notifier.h"
 #include "view/notifier/loading_state_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
+#include "view/notifier/profile_notifier.h"
 
 struct Providers::Entries {
     std::shared_ptr<UserRepository> userRepository;
@@ -27,6 +29,8 @@ struct Providers::Entries {
     std::unique_ptr<LoginUserNotifier> loginUserNotifier;
     std::unique_ptr<LoadingStateNotifier> loadingStateNotifier;
     std::unique_ptr<MenuBarStateNotifier> menuBarStateNotifier;
+    std::unique_ptr<ProfileNotifier> profileNotifier;
+    std::unique_ptr<FacilityProfileStateNotifier> facilityProfileNotifier;
 };
 
 namespace {
@@ -88,13 +92,36 @@ std::shared_ptr<PlatformInfoRepository> Providers::platformInfoRepository() {
 void Providers::setUserRepository(std::shared_ptr<UserRepository> repository) {
     entries_->userRepository = std::move(repository);
 }
+void Providers::setBodyPartRepository(std::shared_ptr<BodyPartRepository> repository) {
+    entries_->bodyPartRepository = std::move(repository);
+}
 
 LoginUserNotifier& Providers::loginUserNotifier() {
     if (!entries_->loginUserNotifier) {
-        entries_->loginUserNotifier = std::make_unique<LoginUserNotifier>(userRepository());
+        // The hooks reach the other holders only when they run, so creating the session creates
+        // nothing else and sends nothing more.
+        LoginSessionHooks hooks;
+        hooks.reloadUserData = [this] { reloadUserData(); };
+        hooks.resetFacilityProfile = [this] { facilityProfileNotifier().reset(); };
+        hooks.fillFacilityProfile = [this](const Facility& facility, const UserPtr& user) {
+            facilityProfileNotifier().fill(facility, *user);
+        };
+        entries_->loginUserNotifier =
+            std::make_unique<LoginUserNotifier>(userRepository(), std::move(hooks));
         Async::startDetached(entries_->loginUserNotifier->sync());
     }
     return *entries_->loginUserNotifier;
+}
+
+void Providers::reloadUserData() {
+    // The game catalogue and then the notices are restarted here, ahead of the profile, once
+    // those holders exist.
+
+    // A profile holder created now loads on creation; a second sync would only repeat it.
+    if (entries_->profileNotifier)
+        Async::startDetached(entries_->profileNotifier->sync());
+    else
+        profileNotifier();
 }
 
 LoadingStateNotifier& Providers::loadingStateNotifier() {
@@ -107,4 +134,26 @@ MenuBarStateNotifier& Providers::menuBarStateNotifier() {
     if (!entries_->menuBarStateNotifier)
         entries_->menuBarStateNotifier = std::make_unique<MenuBarStateNotifier>();
     return *entries_->menuBarStateNotifier;
+}
+
+ProfileNotifier& Providers::profileNotifier() {
+    if (!entries_->profileNotifier) {
+        auto users = userRepository();
+        auto bodyParts = bodyPartRepository();
+        entries_->profileNotifier =
+            std::make_unique<ProfileNotifier>(std::move(users), std::move(bodyParts));
+        Async::startDetached(entries_->profileNotifier->sync());
+    }
+    return *entries_->profileNotifier;
+}
+
+FacilityProfileStateNotifier& Providers::facilityProfileNotifier() {
+    if (!entries_->facilityProfileNotifier) {
+        auto facilities = facilityRepository();
+        auto users = userRepository();
+        entries_->facilityProfileNotifier = std::make_unique<FacilityProfileStateNotifier>(
+            std::move(facilities), std::move(users), [this] { return loginUserNotifier().state(); },
+            [this] { Async::startDetached(loginUserNotifier().sync()); });
+    }
+    return *entries_->facilityProfileNotifier;
 }

@@ -4,6 +4,7 @@
 
 class AppLogRepository;
 class BodyPartRepository;
+class FacilityProfileStateNotifier;
 class FacilityRepository;
 class GameRepository;
 class InformationRepository;
@@ -12,6 +13,7 @@ class LoginUserNotifier;
 class MenuBarStateNotifier;
 class MoveRepository;
 class PlatformInfoRepository;
+class ProfileNotifier;
 class SensorRepository;
 class UserRepository;
 
@@ -42,11 +44,17 @@ public:
     LoginUserNotifier& loginUserNotifier();
     LoadingStateNotifier& loadingStateNotifier();
     MenuBarStateNotifier& menuBarStateNotifier();
+    ProfileNotifier& profileNotifier();
+    FacilityProfileStateNotifier& facilityProfileNotifier();
 
     // Tests: put a repository in place before its first request.
     void setUserRepository(std::shared_ptr<UserRepository> repository);
+    void setBodyPartRepository(std::shared_ptr<BodyPartRepository> repository);
 
 private:
+    // What every account the login session loads refreshes.
+    void reloadUserData();
+
     struct Entries;
     std::unique_ptr<Entries> entries_;
 };

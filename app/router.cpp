@@ -8,7 +8,9 @@ Router& Router::instance() {
     return router;
 }
 
-void Router::setRoutes(std::vector<Route> routes) { routes_ = std::move(routes); }
+void Router::setRoutes(std::vector<Route> routes) {
+    routes_ = std::move(routes);
+}
 
 void Router::attach(QStackedWidget* navigator) {
     navigator_ = navigator;
@@ -20,7 +22,9 @@ void Router::detach() {
     location_.clear();
 }
 
-bool Router::hasContext() const { return navigator_ && navigator_->currentWidget(); }
+bool Router::hasContext() const {
+    return navigator_ && navigator_->currentWidget();
+}
 
 QWidget* Router::currentPage() const {
     return navigator_ ? navigator_->currentWidget() : nullptr;
@@ -28,6 +32,10 @@ QWidget* Router::currentPage() const {
 
 void Router::go(const QString& location) {
     if (!navigator_ || routes_.empty())
+        return;
+    // Failures that arrive together send the same location more than once; the screen a person
+    // may already be typing into stays.
+    if (location == location_ && navigator_->currentWidget())
         return;
     const QUrl url(location);
     const QString path = url.path().isEmpty() ? QStringLiteral("/") : url.path();

@@ -3,10 +3,10 @@
 #include "l10n/s.h"
 #include "providers.h"
 #include "support/async.h"
-#include "utils.h"
 #include "view/component/language_change_modal.h"
 #include "view/component/modal_panel.h"
 #include "view/component/overlay_host.h"
+#include "view/component/profile/profile_form.h"
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
 
@@ -165,15 +165,13 @@ void AppMenuBar::keyPressEvent(QKeyEvent* event) {
 
 void AppMenuBar::openProfile() {
     const LoginUserState& state = login().state();
-    const bool facility = state.user && state.user->workplace.has_value();
-    const S& s = S::current();
-    // The profile form takes this place once it exists.
-    auto* placeholder = new QWidget;
-    placeholder->setObjectName(QStringLiteral("profileFormPlaceholder"));
-    utils::showWidgetAlert(placeholder, this,
-                           facility ? s.text__facility_user_account_input()
-                                    : s.text__app_user_account_input(),
-                           s.text__input_required_info_for_playing_tovalin());
+    try {
+        // The form's holders are created on first use, and with them their repositories, which
+        // refuse to exist without a configured service.
+        ProfileForm::showModal(this, state.user && state.user->workplace.has_value());
+    } catch (...) {
+        Async::reportFailure(std::current_exception());
+    }
 }
 
 void AppMenuBar::openLanguage() {

@@ -46,8 +46,7 @@ class StartupTest : public QObject {
     // Starts the module as the host does and waits for the first screen or an exit request.
     std::unique_ptr<RootView> start() {
         firstFrame_ = false;
-        std::unique_ptr<RootView> root(
-            appMain({assets_.path(), [this] { firstFrame_ = true; }}));
+        std::unique_ptr<RootView> root(appMain({assets_.path(), [this] { firstFrame_ = true; }}));
         [[maybe_unused]] const bool settled =
             QTest::qWaitFor([this] { return firstFrame_ || exitCode_.has_value(); }, 15000);
         return root;
@@ -90,10 +89,10 @@ private slots:
                                   << Language::JAPANESE << japanese;
         QTest::newRow("ENGLISH") << std::optional<QString>(QStringLiteral("ENGLISH"))
                                  << Language::ENGLISH << english;
-        QTest::newRow("other case") << std::optional<QString>(QStringLiteral("Japanese"))
-                                    << Language::ENGLISH << english;
-        QTest::newRow("trailing blank") << std::optional<QString>(QStringLiteral("JAPANESE "))
-                                        << Language::ENGLISH << english;
+        QTest::newRow("other case")
+            << std::optional<QString>(QStringLiteral("Japanese")) << Language::ENGLISH << english;
+        QTest::newRow("trailing blank")
+            << std::optional<QString>(QStringLiteral("JAPANESE ")) << Language::ENGLISH << english;
     }
     void restoresStoredLanguage() {
         QFETCH(std::optional<QString>, stored);
@@ -150,6 +149,11 @@ private slots:
                 QCOMPARE(qobject_cast<ProfilePage*>(router.currentPage())->isFirstLogin(),
                          *c.firstLogin);
         }
+        // The same location again keeps the screen as it is.
+        QWidget* home = router.currentPage();
+        router.go(QStringLiteral("/"));
+        QCOMPARE(router.currentPage(), home);
+        QCOMPARE(navigator->count(), 1);
     }
 
     void failingConfigurationEndsStart() {

@@ -10,6 +10,7 @@
 #include "providers.h"
 #include "support/async.h"
 #include "support/dot_env.h"
+#include "support/empty_body_part_repository.h"
 #include "support/user_folders.h"
 #include "view/component/form_group.h"
 #include "view/component/profile/form_group.h"
@@ -165,13 +166,18 @@ private slots:
             std::make_shared<KeyFileKeyProvider>(folders_->path() +
                                                  QStringLiteral("/config/settings.key")));
         AppStorage::setStore(store_);
-        dotenv().loadFromString(QStringLiteral("APP_ENVIRONMENT=staging"));
+        // The profile holder the session reloads reaches for a client at this address; nothing
+        // listens there.
+        dotenv().loadFromString(
+            QStringLiteral("APP_ENVIRONMENT=staging\nAPI_BASE_URL=http://127.0.0.1:9"));
 
         repository_ = std::make_shared<FakeUserRepository>();
         repository_->facility = facilityAccount();
         // Set before the session exists, so it never reaches for the real account service.
         Providers::setInstance(std::make_unique<Providers>());
         Providers::instance().setUserRepository(repository_);
+        Providers::instance().setBodyPartRepository(
+            std::make_shared<TestSupport::EmptyBodyPartRepository>());
 
         failures_.clear();
         Async::setFailureHandler(

@@ -9,6 +9,7 @@
 #include "l10n/s.h"
 #include "providers.h"
 #include "support/dot_env.h"
+#include "support/empty_body_part_repository.h"
 #include "support/task_runner.h"
 #include "support/user_folders.h"
 #include "view/component/app_indicator.h"
@@ -16,6 +17,7 @@
 #include "view/component/app_scaffold.h"
 #include "view/component/my_alert_dialog.h"
 #include "view/component/my_app_bar.h"
+#include "view/component/profile/profile_form.h"
 #include "view/notifier/loading_state_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
@@ -39,7 +41,8 @@ public:
     QCoro::Task<AuthPtr> login(QString, QString) override {
         co_return std::make_shared<const Auth>(Auth{QStringLiteral("facility")});
     }
-    QCoro::Task<UserPtr> me() override { co_return current; }
+    // A copy: returning the member itself from a coroutine would move it out.
+    QCoro::Task<UserPtr> me() override { co_return UserPtr(current); }
     QCoro::Task<QList<UserPtr>> facilityUsers() override { co_return QList<UserPtr>(); }
     QCoro::Task<void> updateProfile(QString, UserProfileOptions) override { co_return; }
     QCoro::Task<AuthPtr> switchUser(qint64) override {
@@ -153,13 +156,16 @@ private slots:
             std::make_shared<CountingKeyProvider>(folders_->path() +
                                                   QStringLiteral("/config/settings.key")));
         AppStorage::setStore(store_);
-        dotenv().loadFromString(QStringLiteral("APP_ENVIRONMENT=staging"));
+        dotenv().loadFromString(QStringLiteral("APP_ENVIRONMENT=staging\n"
+                                               "API_BASE_URL=http://127.0.0.1:9"));
 
         repository_ = std::make_shared<FakeUserRepository>();
         // The session loads its account as soon as it exists.
         repository_->current = facilityAccount();
         Providers::setInstance(std::make_unique<Providers>());
         Providers::instance().setUserRepository(repository_);
+        Providers::instance().setBodyPartRepository(
+            std::make_shared<TestSupport::EmptyBodyPartRepository>());
         catalogueRestarts_ = 0;
         LoginSessionHooks hooks;
         hooks.restartGameList = [this] { ++catalogueRestarts_; };
@@ -363,7 +369,7 @@ private slots:
         QCOMPARE(find<QLabel>(dialog, "alertSubTitle")->text(),
                  QStringLiteral("Please enter the necessary information for your Tovalin "
                                 "experience"));
-        QVERIFY(find<QWidget>(dialog, "profileFormPlaceholder"));
+        QVERIFY(find<ProfileForm>(dialog, "profileForm"));
     }
 
     // Logout from the menu ends the player's login first, and the facility account comes back.
