@@ -1,10 +1,11 @@
 #include "app_main.h"
 
 #include "app.h"
-#include "exception_handler.h"
-#include "startup_probe.h"
 #include "data/app_storage.h"
 #include "domain/constant/environment.h"
+#include "exception_handler.h"
+#include "startup_probe.h"
+#include "startup_warm_up.h"
 #include "support/app_paths.h"
 #include "support/async.h"
 #include "support/dot_env.h"
@@ -54,7 +55,11 @@ void loadConfiguration() {
 QCoro::Task<void> run(QPointer<RootView> root, std::function<void()> onFirstFrame) {
     try {
         loadConfiguration();
-        const auto stored = co_await AppStorage::read(QStringLiteral("key.language"));
+        // Reading the store first asks the credential store for its key; the warm-up runs while
+        // that answer is on its way.
+        auto languageRead = AppStorage::read(QStringLiteral("key.language"));
+        StartupWarmUp::run();
+        const auto stored = co_await std::move(languageRead);
         const Language language =
             stored ? LanguageExt::fromName(*stored).value_or(Language::ENGLISH) : Language::ENGLISH;
         if (!root)

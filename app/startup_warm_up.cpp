@@ -1,0 +1,31 @@
+#include "startup_warm_up.h"
+
+#include "app.h"
+#include "data/api/api_client.h"
+#include "support/dot_env.h"
+#include "view/component/icon_font.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+void StartupWarmUp::run() {
+    QFont font;
+    font.setFamilies(App::fontFamilies());
+    // Latin and Japanese text: loads the fonts of both scripts the first screen may show.
+    QFontMetrics(font).horizontalAdvance(QStringLiteral("Tovalin BASE ログイン"));
+    IconFont::family();
+
+    const auto baseUrl = dotenv().get(QStringLiteral("API_BASE_URL"));
+    if (!baseUrl)
+        return;
+    const QUrl url(*baseUrl);
+    if (!url.isValid() || url.host().isEmpty())
+        return;
+    // The first request of the login session then finds the connection open.
+    if (url.scheme() == u"https")
+        ApiClient::network().connectToHostEncrypted(url.host(), quint16(url.port(443)));
+    else if (url.scheme() == u"http")
+        ApiClient::network().connectToHost(url.host(), quint16(url.port(80)));
+}
