@@ -55,8 +55,8 @@ void loadConfiguration() {
 QCoro::Task<void> run(QPointer<RootView> root, std::function<void()> onFirstFrame) {
     try {
         loadConfiguration();
-        // Reading the store first asks the credential store for its key; the warm-up runs while
-        // that answer is on its way.
+        // Reading the store first asks the credential store for its key; the warm-up runs before
+        // the wait for its answer.
         auto languageRead = AppStorage::read(QStringLiteral("key.language"));
         StartupWarmUp::run();
         const auto stored = co_await std::move(languageRead);

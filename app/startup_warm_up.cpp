@@ -3,7 +3,9 @@
 #include "app.h"
 #include "data/api/api_client.h"
 #include "support/dot_env.h"
+#include "view/component/app_logo.h"
 #include "view/component/icon_font.h"
+#include "view/component/profile_image.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -16,6 +18,8 @@ void StartupWarmUp::run() {
     // Latin and Japanese text: loads the fonts of both scripts the first screen may show.
     QFontMetrics(font).horizontalAdvance(QStringLiteral("Tovalin BASE ログイン"));
     IconFont::family();
+    AppLogo::source();
+    ProfileImage::noUserPicture();
 
     const auto baseUrl = dotenv().get(QStringLiteral("API_BASE_URL"));
     if (!baseUrl)

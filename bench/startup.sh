@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start-up benchmark: process start to first frame of the login screen and of "/" with a stored
 # login, against a minimal Qt Widgets window, medians of N runs (default 10), under Xvfb when there
-# is no display. Builds an optimised tree in build-bench/ (TOVALIN_BENCH_BUILD_DIR to change it).
+# is no display. The launcher reads its settings key from a credential store, as on a desktop: a
+# private D-Bus session with a throwaway unlocked keyring. Builds an optimised tree in
+# build-bench/ (TOVALIN_BENCH_BUILD_DIR to change it).
 #
 #   bench/startup.sh [--runs N]
 set -euo pipefail
@@ -12,7 +14,9 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVALIN_BUILD
     -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD" --target tovalin_startup_bench
 
+run=("$BUILD/bench/tovalin_startup_bench" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD/bench/tovalin_startup_bench" "$@"
+    run=(xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}")
 fi
-exec "$BUILD/bench/tovalin_startup_bench" "$@"
+export TOVALIN_BENCH_PRIVATE_SESSION=1
+exec sh "$ROOT/tests/support/with_keyring.sh" "${run[@]}"

@@ -95,8 +95,11 @@ int main(int argc, char** argv) {
     const QString outDir = QStringLiteral(TOVALIN_BENCH_OUT_DIR);
     const QString minimal = QStringLiteral(TOVALIN_BENCH_MINIMAL_WINDOW);
 
-    // Fresh per-user folders for this process and the launchers it starts; no session bus, so
-    // the settings key lives in a key file both sides find.
+    // Fresh per-user folders for this process and the launchers it starts. The settings key goes
+    // to the credential store of the session bus only when the bus is a private one
+    // (bench/startup.sh starts one with a throwaway keyring): the key written here would replace
+    // the real launcher's. Otherwise it lives in a key file both sides find.
+    const bool privateSession = qEnvironmentVariableIsSet("TOVALIN_BENCH_PRIVATE_SESSION");
     QTemporaryDir home;
     const QByteArray root = QFile::encodeName(home.path());
     for (const char* sub : {"data", "cache", "config"})
@@ -105,7 +108,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_CACHE_HOME", root + "/cache");
     qputenv("XDG_CONFIG_HOME", root + "/config");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!privateSession)
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QCoreApplication::setOrganizationName(QStringLiteral("Tovalin"));
     QCoreApplication::setApplicationName(QStringLiteral("tovalin_base"));
 
@@ -150,7 +154,8 @@ int main(int argc, char** argv) {
     };
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    if (!privateSession)
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
     struct Case {
         QString name;
@@ -188,7 +193,8 @@ int main(int argc, char** argv) {
     }
     const double yardstick = median(results[cases[0].name]);
     out << "\nmedians of " << runs << " runs (platform "
-        << qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")) << "):\n";
+        << qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")) << ", settings key "
+        << (privateSession ? "in a credential store" : "in a key file") << "):\n";
     bool within = true;
     for (const Case& c : cases) {
         const double m = median(results[c.name]);

@@ -17,12 +17,13 @@ public:
 
     QSize sizeHint() const override;
 
+    // The logo as shipped, decoded once per process.
+    static const QPixmap& source();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static const QPixmap& source();
-
     int logoWidth_ = 0;
     QPixmap scaled_;
 };

@@ -20,11 +20,18 @@ ProfileImage::ProfileImage(QWidget* parent) : QAbstractButton(parent) {
     setAccessibleName(QStringLiteral("Account menu"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    const QPixmap picture(AppPaths::asset(QStringLiteral("images/icon_no_user.png")));
-    if (!picture.isNull())
-        picture_ = picture.scaledToWidth(kPictureWidth * 2, Qt::SmoothTransformation);
     connect(this, &QAbstractButton::clicked, this,
             [] { Providers::instance().menuBarStateNotifier().toggleMenuBar(); });
+}
+
+const QPixmap& ProfileImage::noUserPicture() {
+    static const QPixmap picture = [] {
+        const QPixmap source(AppPaths::asset(QStringLiteral("images/icon_no_user.png")));
+        // Twice the shown width stays sharp on high-density screens.
+        return source.isNull() ? source
+                               : source.scaledToWidth(kPictureWidth * 2, Qt::SmoothTransformation);
+    }();
+    return picture;
 }
 
 QSize ProfileImage::sizeHint() const {
@@ -41,11 +48,12 @@ void ProfileImage::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(boxRect, 6, 6);
     painter.fillPath(path, Qt::white);
-    if (!picture_.isNull()) {
-        const qreal pictureHeight = qreal(kPictureWidth) * picture_.height() / picture_.width();
+    const QPixmap& picture = noUserPicture();
+    if (!picture.isNull()) {
+        const qreal pictureHeight = qreal(kPictureWidth) * picture.height() / picture.width();
         painter.drawPixmap(QRectF(kBoxPadding, boxRect.center().y() - pictureHeight / 2.0,
                                   kPictureWidth, pictureHeight),
-                           picture_, picture_.rect());
+                           picture, picture.rect());
     }
     const QRect arrowRect(box, 0, width() - box, height());
     painter.setPen(Qt::white);

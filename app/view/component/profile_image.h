@@ -11,9 +11,11 @@ public:
 
     QSize sizeHint() const override;
 
+    // The picture shown for every account, decoded once per process.
+    static const QPixmap& noUserPicture();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap picture_;
 };
