@@ -30,6 +30,7 @@
 #include <QTextEdit>
 
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -112,6 +113,11 @@ QStringList unnamedControls(QWidget* window) {
     return unnamed;
 }
 
+// The font cache is private to Qt and has no meta-object of its own.
+bool isFontCache(QObject* object) {
+    return QByteArray(typeid(*object).name()).contains("QFontCache");
+}
+
 // Counts what wakes the program up: timer events for any object and paints of any widget.
 struct WakeCounter : QObject {
     QStringList timers;
@@ -120,7 +126,9 @@ struct WakeCounter : QObject {
         const QString name = watched->objectName().isEmpty()
                                  ? QString::fromLatin1(watched->metaObject()->className())
                                  : watched->objectName();
-        if (event->type() == QEvent::Timer)
+        // Qt's font cache sweeps unused glyph caches every few seconds while large fonts (the
+        // Japanese ones) are loaded; that is the toolkit's housekeeping, not the program waking.
+        if (event->type() == QEvent::Timer && !isFontCache(watched))
             timers << name;
         else if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)
             paints << name;
@@ -148,7 +156,13 @@ QStringList serviceData() {
 QStringList englishLeftOver(QWidget* window, const QStringList& english) {
     QStringList found;
     const QStringList data = serviceData();
+    // A few Japanese texts are English words ("Update" on a button).
+    QStringList japanese;
+    for (const QJsonValue& value : catalogue(QStringLiteral("intl_ja.json")))
+        japanese << value.toString();
     for (auto [widget, text] : visibleTexts(window)) {
+        if (japanese.contains(text))
+            continue;
         for (const QString& value : data)
             text.remove(value);
         for (const QString& piece : english) {
@@ -200,6 +214,7 @@ private slots:
         QTest::newRow("login") << QStringLiteral("/login") << false << false;
         QTest::newRow("policy") << QStringLiteral("/check-policy") << false << false;
         QTest::newRow("maintenance") << QStringLiteral("/maintenance") << false << false;
+        QTest::newRow("profile") << QStringLiteral("/profile") << false << false;
         QTest::newRow("home") << QStringLiteral("/") << false << false;
         QTest::newRow("home, account menu open") << QStringLiteral("/") << true << false;
         QTest::newRow("home, player dialog open") << QStringLiteral("/") << false << true;
@@ -248,6 +263,7 @@ private slots:
         QTest::newRow("home with a stored login") << QStringLiteral("/") << true;
         QTest::newRow("policy") << QStringLiteral("/check-policy") << true;
         QTest::newRow("maintenance") << QStringLiteral("/maintenance") << true;
+        QTest::newRow("profile") << QStringLiteral("/profile") << true;
     }
 
     void settledScreensStayQuiet() {
