@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QCoroSignal>
+#include <QFileInfo>
 
 #include <qt6keychain/keychain.h>
 
@@ -57,7 +58,20 @@ std::shared_ptr<KeychainKeyProvider> KeychainKeyProvider::forApplication() {
         QStringLiteral("settings-store-key"), AppPaths::configDir() + u"/settings.key");
 }
 
+bool KeychainKeyProvider::sessionBusReachable() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + u"/bus");
+#else
+    return true;
+#endif
+}
+
 QCoro::Task<KeyProvider::Key> KeychainKeyProvider::obtainKey() {
+    if (!sessionBusReachable())
+        co_return fromKeyFile(QStringLiteral("no D-Bus session"));
     const ReadResult stored = co_await readEntry();
     if (stored.answer == Answer::Unavailable)
         co_return fromKeyFile(stored.reason);

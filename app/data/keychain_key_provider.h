@@ -21,6 +21,12 @@ public:
     // otherwise a new key, kept in the credential store when it takes it, else in the key file.
     QCoro::Task<Key> obtainKey() override;
 
+    // Whether a credential store can be asked at all. On desktop Unix systems it answers on the
+    // session bus; without one (no bus address, no bus socket in the runtime folder) asking would
+    // only make the bus library start a bus of its own, which holds up the start for nothing.
+    // Always true elsewhere.
+    static bool sessionBusReachable();
+
     const QString& service() const { return service_; }
     const QString& keyName() const { return keyName_; }
     const QString& keyFilePath() const { return keyFilePath_; }

@@ -79,6 +79,43 @@ private slots:
         }
     }
 
+    void sessionBusFound_data() {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<bool>("busSocket");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("address given") << QByteArray("unix:path=/nowhere") << false << true;
+        QTest::newRow("bus socket in the runtime folder") << QByteArray() << true << true;
+        QTest::newRow("neither") << QByteArray() << false << false;
+    }
+
+    void sessionBusFound() {
+        QFETCH(QByteArray, address);
+        QFETCH(bool, busSocket);
+        QFETCH(bool, reachable);
+        const QByteArray oldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        QTemporaryDir runtime;
+        if (busSocket) {
+            QFile socket(runtime.path() + QStringLiteral("/bus"));
+            QVERIFY(socket.open(QIODevice::WriteOnly));
+        }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const bool found = KeychainKeyProvider::sessionBusReachable();
+
+        // Without a bus the key file serves at once.
+        TestSupport::UserFolders folders;
+        const QString keyFile = folders.path() + QStringLiteral("/config/store.key");
+        KeychainKeyProvider provider(QStringLiteral("Tovalin/tovalin_base"),
+                                     QStringLiteral("settings-store-key"), keyFile);
+        const KeyProvider::Key key = TestSupport::runTask(provider.obtainKey());
+
+        qputenv("DBUS_SESSION_BUS_ADDRESS", oldAddress);
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        QCOMPARE(found, reachable);
+        QCOMPARE(key.source, KeyProvider::Source::KeyFile);
+    }
+
     // The process-wide store lives in the per-user folders and works without a credential store.
     void defaultStoreUsesTheUserFolders() {
         TestSupport::UserFolders folders;
