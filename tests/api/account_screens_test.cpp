@@ -32,7 +32,7 @@
 class AccountScreensTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ApiTestEnvironment> env_;
+    std::unique_ptr<ScreenTestEnvironment> env_;
     QTemporaryDir workDir_;
     QList<QUrl> opened_;
 
@@ -85,11 +85,7 @@ private slots:
     void initTestCase() { QVERIFY(QDir::setCurrent(workDir_.path())); }
 
     void init() {
-        env_ = std::make_unique<ApiTestEnvironment>();
-        S::load(QLocale(QStringLiteral("en")));
-        Providers::setInstance(std::make_unique<Providers>());
-        ExceptionHandler::resetForTesting();
-        Async::setFailureHandler(&ExceptionHandler::handleException);
+        env_ = std::make_unique<ScreenTestEnvironment>();
         opened_.clear();
         UrlOpener::setHandler([this](const QUrl& url) {
             opened_ << url;
@@ -98,7 +94,6 @@ private slots:
     }
 
     void cleanup() {
-        Providers::setInstance(nullptr);
         UrlOpener::setHandler({});
         env_.reset();
     }
@@ -115,7 +110,8 @@ private slots:
 
         typeLogin(env_->server().demoEmail(), QStringLiteral("wrong"));
         click(QStringLiteral("loginButton"));
-        QTRY_COMPARE(alertTexts(app.get()), QStringList{QStringLiteral("Wrong email or password.")});
+        QTRY_COMPARE(alertTexts(app.get()),
+                     QStringList{QStringLiteral("Wrong email or password.")});
         QCOMPARE(location(), QStringLiteral("/login"));
         closeAlerts(app.get());
 
@@ -189,7 +185,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session.state().user && session.state().user->id == 201, 5000);
         QVERIFY(!session.state().showAppUserListModal);
         // A player switched in: no switch button, no Profile entry.
-        QTRY_VERIFY(!page()->findChild<QAbstractButton*>(QStringLiteral("switchPlayerButton"))
+        QTRY_VERIFY(!page()
+                         ->findChild<QAbstractButton*>(QStringLiteral("switchPlayerButton"))
                          ->isVisible());
 
         // The account menu's Logout ends the player's login and returns to the facility.

@@ -6,7 +6,9 @@
 #include "data/encrypted_store.h"
 #include "data/key_file_key_provider.h"
 #include "data/logger/logger.h"
+#include "exception_handler.h"
 #include "l10n/s.h"
+#include "providers.h"
 #include "support/async.h"
 #include "support/dot_env.h"
 #include "support/task_runner.h"
@@ -57,4 +59,15 @@ AuthPtr ApiTestEnvironment::storeLogin(int userId) {
 
 AuthPtr ApiTestEnvironment::login(const QString& token) {
     return std::make_shared<const Auth>(Auth{token});
+}
+
+ScreenTestEnvironment::ScreenTestEnvironment() {
+    S::load(QLocale(QStringLiteral("en")));
+    Providers::setInstance(std::make_unique<Providers>());
+    ExceptionHandler::resetForTesting();
+    Async::setFailureHandler(&ExceptionHandler::handleException);
+}
+
+ScreenTestEnvironment::~ScreenTestEnvironment() {
+    Providers::setInstance(nullptr);
 }

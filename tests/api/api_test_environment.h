@@ -38,3 +38,11 @@ private:
     DevServer server_;
     QString baseUrl_;
 };
+
+// For tests that drive whole screens: the above, English texts, a fresh container of services and
+// state holders, and the central failure handling. The container goes before the service stops.
+class ScreenTestEnvironment : public ApiTestEnvironment {
+public:
+    ScreenTestEnvironment();
+    ~ScreenTestEnvironment();
+};

@@ -60,9 +60,9 @@ class ExceptionHandlerTest : public QObject {
         screen_ = std::make_unique<QStackedWidget>();
         screen_->resize(1280, 720);
         std::vector<Router::Route> routes;
-        for (const QString& path : {QStringLiteral("/"), QStringLiteral("/login"),
-                                   QStringLiteral("/check-policy"), QStringLiteral("/profile"),
-                                   QStringLiteral("/maintenance")}) {
+        for (const QString& path :
+             {QStringLiteral("/"), QStringLiteral("/login"), QStringLiteral("/check-policy"),
+              QStringLiteral("/profile"), QStringLiteral("/maintenance")}) {
             routes.push_back({path, [path](const QUrlQuery&) {
                                   auto* page = new QWidget;
                                   page->setObjectName(path);
@@ -86,7 +86,9 @@ class ExceptionHandlerTest : public QObject {
     // Waits until the demo service has recorded `count` log requests.
     bool waitForLogRequests(int count) const {
         return QTest::qWaitFor(
-            [&] { return env_->server().requests(QStringLiteral("POST"), kLogPath).size() >= count; },
+            [&] {
+                return env_->server().requests(QStringLiteral("POST"), kLogPath).size() >= count;
+            },
             5000);
     }
 
@@ -113,14 +115,15 @@ private slots:
         QTest::addColumn<QString>("alert");    // empty: no alert
 
         const QString generic = QStringLiteral("An error has occurred. Please try again later");
-        QTest::newRow("validation: its message")
-            << Thrower([] { throw ValidationException(u"E1"_qs, u"shown?"_qs, u"Name is required."_qs); })
-            << QStringLiteral("/") << QStringLiteral("Name is required.");
+        QTest::newRow("validation: its message") << Thrower([] {
+            throw ValidationException(u"E1"_qs, u"shown?"_qs, u"Name is required."_qs);
+        }) << QStringLiteral("/") << QStringLiteral("Name is required.");
         QTest::newRow("unauthorized: login screen")
-            << Thrower([] { throw UnauthorizedException(); }) << QStringLiteral("/login") << QString();
-        QTest::newRow("policy: policy screen")
-            << Thrower([] { throw PolicyNotApprovedException(); }) << QStringLiteral("/check-policy")
+            << Thrower([] { throw UnauthorizedException(); }) << QStringLiteral("/login")
             << QString();
+        QTest::newRow("policy: policy screen")
+            << Thrower([] { throw PolicyNotApprovedException(); })
+            << QStringLiteral("/check-policy") << QString();
         QTest::newRow("profile: first-login profile screen")
             << Thrower([] { throw ProfileNotRegisteredException(); })
             << QStringLiteral("/profile?isFirstLogin=true") << QString();
@@ -133,11 +136,11 @@ private slots:
         QTest::newRow("base class without texts: generic text")
             << Thrower([] { throw TovalinException(); }) << QStringLiteral("/") << generic;
         QTest::newRow("not found: generic, not its texts")
-            << Thrower([] { throw NotFoundException(u"E404"_qs, u"Gone"_qs); }) << QStringLiteral("/")
-            << generic;
+            << Thrower([] { throw NotFoundException(u"E404"_qs, u"Gone"_qs); })
+            << QStringLiteral("/") << generic;
         QTest::newRow("a subclass is not taken for its base")
-            << Thrower([] { throw CustomException(u"E9"_qs, u"Own text"_qs); }) << QStringLiteral("/")
-            << generic;
+            << Thrower([] { throw CustomException(u"E9"_qs, u"Own text"_qs); })
+            << QStringLiteral("/") << generic;
         QTest::newRow("file system, general: its own text")
             << Thrower([] {
                    throw FileSystemException(FileSystemException::Kind::General,
@@ -150,19 +153,18 @@ private slots:
         QTest::newRow("file system, access denied: its own text")
             << Thrower([] {
                    throw FileSystemException(FileSystemException::Kind::AccessDenied,
-                                             u"Cannot open file"_qs, u"/x"_qs, u"Permission denied"_qs);
+                                             u"Cannot open file"_qs, u"/x"_qs,
+                                             u"Permission denied"_qs);
                })
             << QStringLiteral("/")
             << QStringLiteral("Cannot open file, path = '/x' (OS Error: Permission denied)");
-        QTest::newRow("file system, not found: generic")
-            << Thrower([] {
-                   throw FileSystemException(FileSystemException::Kind::NotFound,
-                                             u"Cannot open file"_qs, u"/x"_qs, u"No such file"_qs);
-               })
-            << QStringLiteral("/") << generic;
+        QTest::newRow("file system, not found: generic") << Thrower([] {
+            throw FileSystemException(FileSystemException::Kind::NotFound, u"Cannot open file"_qs,
+                                      u"/x"_qs, u"No such file"_qs);
+        }) << QStringLiteral("/") << generic;
         QTest::newRow("type failure: generic")
-            << Thrower([] { throw TypeFailure(u"User: \"id\" is missing"_qs); }) << QStringLiteral("/")
-            << generic;
+            << Thrower([] { throw TypeFailure(u"User: \"id\" is missing"_qs); })
+            << QStringLiteral("/") << generic;
         QTest::newRow("anything else: generic")
             << Thrower([] { throw 42; }) << QStringLiteral("/") << generic;
     }
@@ -230,10 +232,10 @@ private slots:
 
     void failingLogRequestIsNotHandledAgain() {
         showScreen();
-        env_->server().setScriptedAnswer(
-            QStringLiteral("POST"), kLogPath,
-            ScriptedAnswer::json(500, {{"message", "LOG_DOWN"}, {"error_code", nullptr},
-                                       {"display_message", nullptr}}));
+        env_->server().setScriptedAnswer(QStringLiteral("POST"), kLogPath,
+                                         ScriptedAnswer::json(500, {{"message", "LOG_DOWN"},
+                                                                    {"error_code", nullptr},
+                                                                    {"display_message", nullptr}}));
         int handled = 0;
         Async::setFailureHandler([&handled](std::exception_ptr error) {
             ++handled;
@@ -261,10 +263,10 @@ private slots:
         showScreen();
         const AuthPtr login = env_->storeLogin(100);
         // The service no longer knows this token.
-        env_->server().setScriptedAnswer(
-            QStringLiteral("GET"), QStringLiteral("/v1/users/me"),
-            ScriptedAnswer::json(401, {{"message", "UNAUTHENTICATED"}, {"error_code", nullptr},
-                                       {"display_message", nullptr}}));
+        env_->server().setScriptedAnswer(QStringLiteral("GET"), QStringLiteral("/v1/users/me"),
+                                         ScriptedAnswer::json(401, {{"message", "UNAUTHENTICATED"},
+                                                                    {"error_code", nullptr},
+                                                                    {"display_message", nullptr}}));
         UserRepositoryImpl repository;
         Async::startDetached(repository.me());
         QTRY_COMPARE_WITH_TIMEOUT(Router::instance().location(), QStringLiteral("/login"), 5000);

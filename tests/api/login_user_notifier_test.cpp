@@ -98,12 +98,12 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("both empty") << QString() << QString()
-                                    << QStringLiteral("ID (email address) is required.");
+        QTest::newRow("both empty")
+            << QString() << QString() << QStringLiteral("ID (email address) is required.");
         QTest::newRow("email empty") << QString() << QStringLiteral("pw")
                                      << QStringLiteral("ID (email address) is required.");
-        QTest::newRow("password empty") << QStringLiteral("a@b") << QString()
-                                        << QStringLiteral("Password is required.");
+        QTest::newRow("password empty")
+            << QStringLiteral("a@b") << QString() << QStringLiteral("Password is required.");
     }
     void loginChecksFieldsEmailFirst() {
         QFETCH(QString, email);
@@ -122,7 +122,8 @@ private slots:
         QCOMPARE(failureMessage<ValidationException>(notifier_->login()),
                  QStringLiteral("Wrong email or password."));
         // Sent as typed: spaces are not empty.
-        const auto sent = env_->server().requests(QStringLiteral("POST"), QStringLiteral("/v1/login"));
+        const auto sent =
+            env_->server().requests(QStringLiteral("POST"), QStringLiteral("/v1/login"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().json()["password"].get<std::string>(), std::string("   "));
         QCOMPARE(notifier_->state().passwordController->text(), QStringLiteral("   "));
@@ -218,14 +219,16 @@ private slots:
         env_->storeLogin(int(kFacilityAccount));
         createNotifier();
         TestSupport::runTask(notifier_->approvePolicy());
-        QCOMPARE(requestsTo(QStringLiteral("PUT"), QStringLiteral("/v1/users/policy-approvals")), 1);
+        QCOMPARE(requestsTo(QStringLiteral("PUT"), QStringLiteral("/v1/users/policy-approvals")),
+                 1);
         QCOMPARE(calls_.syncGameList, 1);
 
         env_->server().setScriptedAnswer(
             QStringLiteral("PUT"), QStringLiteral("/v1/users/policy-approvals"),
-            ScriptedAnswer::json(500, {{"message", "DOWN"}, {"error_code", nullptr},
-                                       {"display_message", nullptr}}));
-        QVERIFY_THROWS_EXCEPTION(TovalinException, TestSupport::runTask(notifier_->approvePolicy()));
+            ScriptedAnswer::json(
+                500, {{"message", "DOWN"}, {"error_code", nullptr}, {"display_message", nullptr}}));
+        QVERIFY_THROWS_EXCEPTION(TovalinException,
+                                 TestSupport::runTask(notifier_->approvePolicy()));
         QCOMPARE(calls_.syncGameList, 1);
     }
 
@@ -249,7 +252,8 @@ private slots:
         QTest::addColumn<bool>("loggedIn");
         const AuthPtr token = ApiTestEnvironment::login(QStringLiteral("t"));
         QTest::newRow("none") << std::optional<TemporaryAuth>() << false;
-        QTest::newRow("all fields absent") << std::optional<TemporaryAuth>(TemporaryAuth{}) << false;
+        QTest::newRow("all fields absent")
+            << std::optional<TemporaryAuth>(TemporaryAuth{}) << false;
         QTest::newRow("only the player id")
             << std::optional<TemporaryAuth>(TemporaryAuth{nullptr, 5, {}, {}}) << true;
         QTest::newRow("only the token")

@@ -137,7 +137,7 @@ QString required(const char* label) {
 class ProfileScreensTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ApiTestEnvironment> env_;
+    std::unique_ptr<ScreenTestEnvironment> env_;
     QTemporaryDir workDir_;
 
     std::unique_ptr<App> startApp() {
@@ -184,18 +184,9 @@ class ProfileScreensTest : public QObject {
 private slots:
     void initTestCase() { QVERIFY(QDir::setCurrent(workDir_.path())); }
 
-    void init() {
-        env_ = std::make_unique<ApiTestEnvironment>();
-        S::load(QLocale(QStringLiteral("en")));
-        Providers::setInstance(std::make_unique<Providers>());
-        ExceptionHandler::resetForTesting();
-        Async::setFailureHandler(&ExceptionHandler::handleException);
-    }
+    void init() { env_ = std::make_unique<ScreenTestEnvironment>(); }
 
-    void cleanup() {
-        Providers::setInstance(nullptr);
-        env_.reset();
-    }
+    void cleanup() { env_.reset(); }
 
     void firstLoginOfUnregisteredFacility() {
         DevScenario scenario;

@@ -179,7 +179,7 @@ QStringList englishLeftOver(QWidget* window, const QStringList& english) {
 class ScreenSweepTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ApiTestEnvironment> env_;
+    std::unique_ptr<ScreenTestEnvironment> env_;
     QTemporaryDir workDir_;
     QStringList english_;
 
@@ -194,18 +194,9 @@ private slots:
         QVERIFY(english_.contains(QStringLiteral("User Name")));
     }
 
-    void init() {
-        env_ = std::make_unique<ApiTestEnvironment>();
-        S::load(QLocale(QStringLiteral("en")));
-        Providers::setInstance(std::make_unique<Providers>());
-        ExceptionHandler::resetForTesting();
-        Async::setFailureHandler(&ExceptionHandler::handleException);
-    }
+    void init() { env_ = std::make_unique<ScreenTestEnvironment>(); }
 
-    void cleanup() {
-        Providers::setInstance(nullptr);
-        env_.reset();
-    }
+    void cleanup() { env_.reset(); }
 
     void everyTextSwitches_data() {
         QTest::addColumn<QString>("location");
