@@ -2,11 +2,13 @@
 
 #include "data/repository/app_log_repository_impl.h"
 #include "data/repository/body_part_repository_impl.h"
+#include "data/repository/bookmark_repository_impl.h"
 #include "data/repository/facility_repository_impl.h"
 #include "data/repository/game_repository_impl.h"
 #include "data/repository/information_repository_impl.h"
 #include "data/repository/move_repository_impl.h"
 #include "data/repository/platform_info_repository_impl.h"
+#include "data/repository/saved_game_binary_repository_impl.h"
 #include "data/repository/sensor_repository_impl.h"
 #include "data/repository/user_repository_impl.h"
 #include "support/async.h"
@@ -26,6 +28,8 @@ struct Providers::Entries {
     std::shared_ptr<AppLogRepository> appLogRepository;
     std::shared_ptr<InformationRepository> informationRepository;
     std::shared_ptr<PlatformInfoRepository> platformInfoRepository;
+    std::shared_ptr<SavedGameBinaryRepository> savedGameBinaryRepository;
+    std::shared_ptr<BookmarkRepository> bookmarkRepository;
     std::unique_ptr<LoginUserNotifier> loginUserNotifier;
     std::unique_ptr<LoadingStateNotifier> loadingStateNotifier;
     std::unique_ptr<MenuBarStateNotifier> menuBarStateNotifier;
@@ -87,6 +91,13 @@ std::shared_ptr<InformationRepository> Providers::informationRepository() {
 }
 std::shared_ptr<PlatformInfoRepository> Providers::platformInfoRepository() {
     return lazily<PlatformInfoRepositoryImpl>(entries_->platformInfoRepository);
+}
+
+std::shared_ptr<SavedGameBinaryRepository> Providers::savedGameBinaryRepository() {
+    return lazily<SavedGameBinaryRepositoryImpl>(entries_->savedGameBinaryRepository);
+}
+std::shared_ptr<BookmarkRepository> Providers::bookmarkRepository() {
+    return lazily<BookmarkRepositoryImpl>(entries_->bookmarkRepository);
 }
 
 void Providers::setUserRepository(std::shared_ptr<UserRepository> repository) {

@@ -4,6 +4,7 @@
 
 class AppLogRepository;
 class BodyPartRepository;
+class BookmarkRepository;
 class FacilityProfileStateNotifier;
 class FacilityRepository;
 class GameRepository;
@@ -13,6 +14,7 @@ class LoginUserNotifier;
 class MenuBarStateNotifier;
 class MoveRepository;
 class PlatformInfoRepository;
+class SavedGameBinaryRepository;
 class ProfileNotifier;
 class SensorRepository;
 class UserRepository;
@@ -40,6 +42,9 @@ public:
     std::shared_ptr<AppLogRepository> appLogRepository();
     std::shared_ptr<InformationRepository> informationRepository();
     std::shared_ptr<PlatformInfoRepository> platformInfoRepository();
+    // Kept in the settings store on this machine.
+    std::shared_ptr<SavedGameBinaryRepository> savedGameBinaryRepository();
+    std::shared_ptr<BookmarkRepository> bookmarkRepository();
 
     LoginUserNotifier& loginUserNotifier();
     LoadingStateNotifier& loadingStateNotifier();
