@@ -6,9 +6,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -30,7 +28,7 @@ bool tabbable(const QWidget* widget, const QWidget* within) {
 MyAlertDialog::MyAlertDialog(QWidget* content, QWidget* host, std::optional<QString> title,
                              std::optional<QString> subTitle, std::optional<int> width,
                              std::optional<int> height, std::function<void()> closeAction)
-    : QWidget(host), host_(host), content_(content), title_(std::move(title)),
+    : ModalBarrier(host), host_(host), content_(content), title_(std::move(title)),
       subTitle_(std::move(subTitle)), width_(width), height_(height),
       closeAction_(std::move(closeAction)) {
     setObjectName(QStringLiteral("alertBarrier"));
@@ -191,7 +189,7 @@ bool MyAlertDialog::eventFilter(QObject* watched, QEvent* event) {
         else if (watched == subTitleLabel_)
             elide(subTitleLabel_, subTitle_.value_or(QString()));
     }
-    return QWidget::eventFilter(watched, event);
+    return ModalBarrier::eventFilter(watched, event);
 }
 
 bool MyAlertDialog::event(QEvent* event) {
@@ -201,15 +199,13 @@ bool MyAlertDialog::event(QEvent* event) {
         setAccessibleName(closeText());
         closeButton_->setAccessibleName(closeText());
         closeButton_->setToolTip(closeText());
-        return QWidget::event(event);
-    // Nothing the pointer does over the barrier may reach the host or the screen below.
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
+        return ModalBarrier::event(event);
+    // No key may reach the host or the screen below either.
     case QEvent::KeyRelease:
         event->accept();
         return true;
     default:
-        return QWidget::event(event);
+        return ModalBarrier::event(event);
     }
 }
 
@@ -222,25 +218,12 @@ void MyAlertDialog::paintEvent(QPaintEvent*) {
     ModalPanel::paint(painter, rect(), kBarrierColor, panel, divider);
 }
 
-void MyAlertDialog::mousePressEvent(QMouseEvent* event) {
-    pressedOnBarrier_ = !panel_->geometry().contains(event->position().toPoint());
-    event->accept();
+QRect MyAlertDialog::panelGeometry() const {
+    return panel_->geometry();
 }
 
-void MyAlertDialog::mouseReleaseEvent(QMouseEvent* event) {
-    // A press that began on the panel and ends beside it is a drag, not a click next to it.
-    const bool outside = !panel_->geometry().contains(event->position().toPoint());
-    const bool dismiss = pressedOnBarrier_ && outside && event->button() == Qt::LeftButton;
-    pressedOnBarrier_ = false;
-    event->accept();
-    if (dismiss)
-        close();
-}
-
-void MyAlertDialog::keyPressEvent(QKeyEvent* event) {
-    event->accept();
-    if (event->key() == Qt::Key_Escape)
-        close();
+void MyAlertDialog::dismiss() {
+    close();
 }
 
 void MyAlertDialog::onCloseButton() {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "view/component/modal_barrier.h"
+
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -14,7 +15,7 @@ class QToolButton;
 // every click meant for the screen below, and centred on it a white panel with a header band
 // (title, subtitle, close cross) above the content. Several alerts stack, the newest on top.
 // The dialog is the barrier itself; it deletes itself once closed.
-class MyAlertDialog : public QWidget {
+class MyAlertDialog : public ModalBarrier {
     Q_OBJECT
 public:
     // Takes ownership of `content`. Without `width` or `height` the panel takes 90 % of the
@@ -37,10 +38,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    QRect panelGeometry() const override;
+    void dismiss() override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -67,6 +67,5 @@ private:
     QToolButton* closeButton_ = nullptr;
 
     QPointer<QWidget> previousFocus_;
-    bool pressedOnBarrier_ = false;
     bool closing_ = false;
 };

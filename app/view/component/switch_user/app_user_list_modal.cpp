@@ -9,9 +9,7 @@
 #include "view/notifier/login_user_notifier.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -28,7 +26,7 @@ constexpr int kVerticalInset = 24;
 } // namespace
 
 AppUserListModal::AppUserListModal(QWidget* parent)
-    : QWidget(parent), notifier_(&Providers::instance().loginUserNotifier()) {
+    : ModalBarrier(parent), notifier_(&Providers::instance().loginUserNotifier()) {
     setObjectName(QStringLiteral("appUserListModal"));
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::NoFocus);
@@ -142,19 +140,7 @@ void AppUserListModal::relayout() {
 bool AppUserListModal::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         relayout();
-    return QWidget::eventFilter(watched, event);
-}
-
-bool AppUserListModal::event(QEvent* event) {
-    switch (event->type()) {
-    // The screen below must not scroll or open menus through the dimmed area.
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-        event->accept();
-        return true;
-    default:
-        return QWidget::event(event);
-    }
+    return ModalBarrier::eventFilter(watched, event);
 }
 
 void AppUserListModal::paintEvent(QPaintEvent*) {
@@ -163,23 +149,10 @@ void AppUserListModal::paintEvent(QPaintEvent*) {
     ModalPanel::paint(painter, rect(), kBarrierColor, panel, panel.top() + header_->height() + 0.5);
 }
 
-void AppUserListModal::mousePressEvent(QMouseEvent* event) {
-    pressedOnBarrier_ = !panel_->geometry().contains(event->position().toPoint());
-    event->accept();
+QRect AppUserListModal::panelGeometry() const {
+    return panel_->geometry();
 }
 
-void AppUserListModal::mouseReleaseEvent(QMouseEvent* event) {
-    // A press that began on the panel and ends beside it is a drag, not a click next to it.
-    const bool outside = !panel_->geometry().contains(event->position().toPoint());
-    const bool dismiss = pressedOnBarrier_ && outside && event->button() == Qt::LeftButton;
-    pressedOnBarrier_ = false;
-    event->accept();
-    if (dismiss)
-        hideRequested();
-}
-
-void AppUserListModal::keyPressEvent(QKeyEvent* event) {
-    event->accept();
-    if (event->key() == Qt::Key_Escape)
-        hideRequested();
+void AppUserListModal::dismiss() {
+    hideRequested();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "view/component/modal_barrier.h"
+
 #include <QPointer>
-#include <QWidget>
 
 class AppUserList;
 class LoginUserNotifier;
@@ -11,7 +12,7 @@ class QToolButton;
 // The dialog in which the facility account picks the player to switch to. It follows the
 // session's showAppUserListModal: while set it dims the whole of its parent and shows the player
 // list in a white panel; the dimmed area and the close button ask the session to hide it.
-class AppUserListModal : public QWidget {
+class AppUserListModal : public ModalBarrier {
     Q_OBJECT
 public:
     explicit AppUserListModal(QWidget* parent);
@@ -21,11 +22,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    QRect panelGeometry() const override;
+    void dismiss() override;
 
 private:
     void refresh();
@@ -39,5 +38,4 @@ private:
     QLabel* title_ = nullptr;
     QToolButton* closeButton_ = nullptr;
     AppUserList* list_ = nullptr;
-    bool pressedOnBarrier_ = false;
 };

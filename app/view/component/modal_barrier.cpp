@@ -1,0 +1,37 @@
+#include "view/component/modal_barrier.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+bool ModalBarrier::event(QEvent* event) {
+    switch (event->type()) {
+    // The screen below must not scroll or open menus through the dimmed area.
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        event->accept();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void ModalBarrier::mousePressEvent(QMouseEvent* event) {
+    pressedOnBarrier_ = !panelGeometry().contains(event->position().toPoint());
+    event->accept();
+}
+
+void ModalBarrier::mouseReleaseEvent(QMouseEvent* event) {
+    // A press that began on the panel and ends beside it is a drag, not a click next to it.
+    const bool outside = !panelGeometry().contains(event->position().toPoint());
+    const bool dismissing = pressedOnBarrier_ && outside && event->button() == Qt::LeftButton;
+    pressedOnBarrier_ = false;
+    event->accept();
+    if (dismissing)
+        dismiss();
+}
+
+void ModalBarrier::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    if (event->key() == Qt::Key_Escape)
+        dismiss();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+// A full-window overlay that dims the screen below and holds a panel. A click beside the panel
+// (pressed and released there with the left button) or Escape dismisses it; the wheel, context
+// menus and keys never reach the screen below.
+class ModalBarrier : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    // Where the panel lies, in this widget's coordinates.
+    virtual QRect panelGeometry() const = 0;
+    virtual void dismiss() = 0;
+
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool pressedOnBarrier_ = false;
+};
