@@ -12,6 +12,7 @@
 #include "data/app_storage.h"
 #include "dev_server.h"
 #include "domain/model/auth.h"
+#include "support/copy_directory.h"
 #include "support/dot_env.h"
 #include "support/task_runner.h"
 
@@ -37,18 +38,6 @@ qint64 steadyNow() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-void copyDirectory(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    for (const QFileInfo& entry :
-         QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        const QString target = to + u'/' + entry.fileName();
-        if (entry.isDir())
-            copyDirectory(entry.filePath(), target);
-        else
-            QFile::copy(entry.filePath(), target);
-    }
 }
 
 // Runs `program` once and returns milliseconds from its start to its probe line.
@@ -121,7 +110,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(layout + u"/data");
     QFile::copy(outDir + u"/tovalin_base", layout + u"/tovalin_base");
     QFile::link(outDir + u"/data/app.so", layout + u"/data/app.so");
-    copyDirectory(outDir + u"/data/assets", layout + u"/data/assets");
+    TestSupport::copyDirectory(outDir + u"/data/assets", layout + u"/data/assets");
     QString env;
     {
         QFile source(outDir + u"/data/assets/.env");

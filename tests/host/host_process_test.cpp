@@ -1,6 +1,8 @@
 // Starts the real tovalin_base, offscreen, from a copy of the installed layout in a temporary
 // folder: exit codes, the standard-error line, the configuration checks and the lock file.
 
+#include "support/copy_directory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,20 +14,6 @@
 namespace {
 
 constexpr int kStartTimeoutMs = 20000;
-
-void copyDirectory(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    const QDir source(from);
-    const auto entries =
-        source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QFileInfo& entry : entries) {
-        const QString target = to + u'/' + entry.fileName();
-        if (entry.isDir())
-            copyDirectory(entry.filePath(), target);
-        else
-            QFile::copy(entry.filePath(), target);
-    }
-}
 
 // A copy of the installed layout: tovalin_base, data/app.so (or a stand-in), data/assets.
 struct Installation {
@@ -41,8 +29,8 @@ struct Installation {
         if (!module.isEmpty())
             QFile::link(module, root.path() + QStringLiteral("/data/app.so"));
         if (withAssets)
-            copyDirectory(QStringLiteral(TOVALIN_TEST_ASSETS_DIR),
-                          root.path() + QStringLiteral("/data/assets"));
+            TestSupport::copyDirectory(QStringLiteral(TOVALIN_TEST_ASSETS_DIR),
+                                       root.path() + QStringLiteral("/data/assets"));
     }
 
     QString exe() const { return root.path() + QStringLiteral("/tovalin_base"); }
@@ -66,8 +54,7 @@ struct Installation {
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
-        process.setWorkingDirectory(workingDirectory.isEmpty() ? workDir.path()
-                                                               : workingDirectory);
+        process.setWorkingDirectory(workingDirectory.isEmpty() ? workDir.path() : workingDirectory);
         process.setProgram(exe());
     }
 };
@@ -117,7 +104,8 @@ private slots:
         QTest::addColumn<bool>("removeFile");
         QTest::addColumn<QString>("named");
         QTest::newRow(".env missing") << QByteArray() << true << QStringLiteral(".env");
-        QTest::newRow(".env empty") << QByteArray("\n# nothing\n") << false << QStringLiteral(".env");
+        QTest::newRow(".env empty")
+            << QByteArray("\n# nothing\n") << false << QStringLiteral(".env");
         QTest::newRow("no API_BASE_URL")
             << QByteArray("APP_ENVIRONMENT=local\n") << false << QStringLiteral("API_BASE_URL");
         QTest::newRow("no APP_ENVIRONMENT") << QByteArray("API_BASE_URL=http://127.0.0.1:9\n")
