@@ -12,7 +12,7 @@ PACKAGES=(
     qcoro-qt6-dev nlohmann-json3-dev libarchive-dev qtkeychain-qt6-dev libsodium-dev
     libcpp-httplib-dev libxkbcommon-dev
     xvfb xauth fonts-noto-cjk fonts-material-design-icons-iconfont
-    gnome-keyring dbus dbus-x11 libsecret-1-0
+    gnome-keyring dbus dbus-x11 libsecret-1-0 libsecret-1-dev
 )
 
 missing=()

@@ -1,16 +1,20 @@
 #include "data/keychain_key_provider.h"
 
 #include "data/key_file_key_provider.h"
+#include "data/secret_service_lookup.h"
 #include "support/app_paths.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPromise>
 
 #include <qt6keychain/keychain.h>
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 struct Outcome {
@@ -36,6 +40,26 @@ QCoro::Task<Outcome> run(QKeychain::Job* job, std::chrono::milliseconds timeout)
         outcome.data = read->binaryData();
     job->deleteLater();
     co_return outcome;
+}
+
+// The direct Secret Service read on a thread of its own, so the UI thread goes on meanwhile. The
+// thread is detached: one that gets no answer in time must not hold up the end of the process.
+QCoro::Task<std::optional<SecretServiceLookup::Result>>
+readDirectly(QString service, QString key, std::chrono::milliseconds timeout) {
+    using SecretServiceLookup::Result;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    std::thread([promise, service = std::move(service), key = std::move(key)] {
+        promise->addResult(SecretServiceLookup::readBinaryEntry(service, key));
+        promise->finish();
+    }).detach();
+    QFutureWatcher<Result> watcher;
+    auto finished = qCoro(&watcher, &QFutureWatcher<Result>::finished, timeout);
+    watcher.setFuture(future);
+    if (!co_await std::move(finished))
+        co_return std::nullopt;
+    co_return future.result();
 }
 
 void warnOnce(const QString& keyFilePath, const QString& reason) {
@@ -72,6 +96,16 @@ bool KeychainKeyProvider::sessionBusReachable() {
 QCoro::Task<KeyProvider::Key> KeychainKeyProvider::obtainKey() {
     if (!sessionBusReachable())
         co_return fromKeyFile(QStringLiteral("no D-Bus session"));
+    if (SecretServiceLookup::supported()) {
+        // The usual case, a key stored earlier, without QtKeychain's work on the UI thread.
+        // Anything else (no entry, another service such as KWallet, an error) takes the full
+        // path below; only a service that does not answer at all goes straight to the key file.
+        const auto direct = co_await readDirectly(service_, keyName_, timeout_);
+        if (!direct)
+            co_return fromKeyFile(QStringLiteral("no answer in time"));
+        if (direct->answer == SecretServiceLookup::Answer::Found && direct->data.size() == kKeySize)
+            co_return Key{direct->data, Source::Keychain};
+    }
     const ReadResult stored = co_await readEntry();
     if (stored.answer == Answer::Unavailable)
         co_return fromKeyFile(stored.reason);

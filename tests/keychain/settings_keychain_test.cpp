@@ -5,6 +5,7 @@
 #include "data/encrypted_store.h"
 #include "data/key_file_key_provider.h"
 #include "data/keychain_key_provider.h"
+#include "data/secret_service_lookup.h"
 #include "support/app_paths.h"
 #include "support/dot_env.h"
 #include "support/task_runner.h"
@@ -33,6 +34,21 @@ QCoro::Task<std::optional<QByteArray>> readEntry(QString service, QString key) {
     if (job.error() != QKeychain::NoError)
         co_return std::nullopt;
     co_return job.binaryData();
+}
+
+// Stores `data` as QtKeychain's binary data, or as its text data when `asText`.
+QCoro::Task<bool> writeEntry(QString service, QString key, QByteArray data, bool asText = false) {
+    QKeychain::WritePasswordJob job(service);
+    job.setAutoDelete(false);
+    job.setKey(key);
+    if (asText)
+        job.setTextData(QString::fromUtf8(data));
+    else
+        job.setBinaryData(data);
+    auto finished = qCoro(&job, &QKeychain::Job::finished, 10s);
+    job.start();
+    co_await std::move(finished);
+    co_return job.error() == QKeychain::NoError;
 }
 } // namespace
 
@@ -82,6 +98,45 @@ private slots:
                                 std::make_shared<KeychainKeyProvider>(service, keyName, keyPath()));
         QCOMPARE(TestSupport::runTask(reopened.read(QStringLiteral("local::key.auth"))), token);
         QCOMPARE(reopened.keySource(), KeyProvider::Source::Keychain);
+        QVERIFY(!QFileInfo::exists(keyPath()));
+    }
+
+    // The start-up's direct read finds what QtKeychain stored, byte for byte, and tells a missing
+    // entry from a failure.
+    void directReadFindsWhatQtKeychainStored_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("key") << QByteArray::fromHex(
+            "00ff10203040506070809aabbccddeeff00112233445566778899aabbccddee0f");
+        QTest::newRow("text-like bytes") << QByteArray("settings-store-key-0123456789abc");
+        QTest::newRow("one byte") << QByteArray(1, '\0');
+    }
+    void directReadFindsWhatQtKeychainStored() {
+        QFETCH(QByteArray, data);
+        const QString service = QStringLiteral("Tovalin/direct-read");
+        const QString keyName = QString::fromLatin1(QTest::currentDataTag());
+        QVERIFY(TestSupport::runTask(writeEntry(service, keyName, data)));
+        const auto found = SecretServiceLookup::readBinaryEntry(service, keyName);
+        QCOMPARE(found.answer, SecretServiceLookup::Answer::Found);
+        QCOMPARE(found.data, data);
+
+        const auto other = SecretServiceLookup::readBinaryEntry(service, keyName + u"-other");
+        QCOMPARE(other.answer, SecretServiceLookup::Answer::NotFound);
+        QVERIFY(other.data.isEmpty());
+    }
+
+    // An entry the direct read does not take (stored as text, of another size) still goes the
+    // full way: the provider replaces it with a key of its own and reads that back directly.
+    void entryOfAnotherKindIsReplaced() {
+        const QString service = QStringLiteral("Tovalin/keychain-other-entry");
+        const QString keyName = QStringLiteral("settings-store-key");
+        QVERIFY(TestSupport::runTask(writeEntry(service, keyName, "not a key", true)));
+        KeychainKeyProvider provider(service, keyName, keyPath());
+        const KeyProvider::Key first = TestSupport::runTask(provider.obtainKey());
+        QCOMPARE(first.source, KeyProvider::Source::Keychain);
+        QCOMPARE(first.bytes.size(), KeyProvider::kKeySize);
+        QCOMPARE(SecretServiceLookup::readBinaryEntry(service, keyName).data, first.bytes);
+        const KeyProvider::Key again = TestSupport::runTask(provider.obtainKey());
+        QCOMPARE(again.bytes, first.bytes);
         QVERIFY(!QFileInfo::exists(keyPath()));
     }
 
