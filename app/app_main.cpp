@@ -1,9 +1,11 @@
 #include "app_main.h"
 
 #include "app.h"
+#include "data/app_context.h"
 #include "data/app_storage.h"
 #include "domain/constant/environment.h"
 #include "exception_handler.h"
+#include "providers.h"
 #include "startup_probe.h"
 #include "startup_warm_up.h"
 #include "support/app_paths.h"
@@ -11,7 +13,9 @@
 #include "support/dot_env.h"
 #include "support/platform_services.h"
 #include "support/process_exit.h"
+#include "view/notifier/login_user_notifier.h"
 
+#include <QCoroSignal>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -52,6 +56,29 @@ void loadConfiguration() {
         throw StartupError(u"The configuration file " + path + u" has no APP_LOG_PATH_SEGMENT.");
 }
 
+namespace {
+// How long the window may wait for the login session's first answer.
+constexpr std::chrono::milliseconds kFirstAnswerWait{1000};
+
+QCoro::Task<bool> hasStoredLogin() {
+    try {
+        co_return co_await AppContext::auth() != nullptr;
+    } catch (...) {
+        // A damaged entry: the session's first request reports it.
+        co_return false;
+    }
+}
+
+// Without a stored login the session's first answer replaces the home screen (with the login
+// screen, or maintenance), so the window waits for it and appears with that screen instead of
+// showing the home frame for a moment. A slow service holds the window back only briefly.
+QCoro::Task<void> firstScreenSettled() {
+    LoginUserNotifier& session = Providers::instance().loginUserNotifier();
+    if (!session.hasFirstSyncEnded())
+        co_await qCoro(&session, &LoginUserNotifier::firstSyncEnded, kFirstAnswerWait);
+}
+} // namespace
+
 QCoro::Task<void> run(QPointer<RootView> root, std::function<void()> onFirstFrame) {
     try {
         loadConfiguration();
@@ -64,7 +91,13 @@ QCoro::Task<void> run(QPointer<RootView> root, std::function<void()> onFirstFram
             stored ? LanguageExt::fromName(*stored).value_or(Language::ENGLISH) : Language::ENGLISH;
         if (!root)
             co_return;
+        const bool storedLogin = co_await hasStoredLogin();
         root->setApp(new App(language));
+        if (!storedLogin) {
+            co_await firstScreenSettled();
+            if (!root)
+                co_return;
+        }
         if (onFirstFrame)
             onFirstFrame();
     } catch (...) {

@@ -119,7 +119,7 @@ LoginUserNotifier& Providers::loginUserNotifier() {
         };
         entries_->loginUserNotifier =
             std::make_unique<LoginUserNotifier>(userRepository(), std::move(hooks));
-        Async::startDetached(entries_->loginUserNotifier->sync());
+        Async::startDetached(entries_->loginUserNotifier->firstSync());
     }
     return *entries_->loginUserNotifier;
 }

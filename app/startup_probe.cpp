@@ -1,10 +1,10 @@
 #include "startup_probe.h"
 
+#include "first_frame.h"
 #include "router.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -26,15 +26,14 @@ QByteArray StartupProbe::line(qint64 nanoseconds) {
 }
 
 bool StartupProbe::eventFilter(QObject* watched, QEvent* event) {
-    // A top-level widget draws and flushes its whole frame while handling the update request, so
-    // a call queued behind it runs once the frame is on screen.
-    if (!reported_ && event->type() == QEvent::UpdateRequest && watched->isWidgetType()) {
-        const auto* widget = static_cast<QWidget*>(watched);
-        if (widget->isWindow() && widget->isVisible() &&
-            Router::instance().location() == location_) {
-            reported_ = true;
-            QTimer::singleShot(0, this, &StartupProbe::report);
-        }
+    // The window paints and flushes the frame while it handles the event; the time is taken right
+    // after.
+    if (!reported_ && FirstFrame::shownBy(watched, event) &&
+        Router::instance().location() == location_) {
+        reported_ = true;
+        FirstFrame::handleNow(watched, event);
+        report();
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }

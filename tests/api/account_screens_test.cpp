@@ -4,13 +4,16 @@
 #include "api_test_environment.h"
 
 #include "app.h"
+#include "app_main.h"
 #include "data/app_context.h"
 #include "exception_handler.h"
 #include "l10n/s.h"
 #include "providers.h"
 #include "router.h"
 #include "support/async.h"
+#include "support/copy_directory.h"
 #include "support/task_runner.h"
+#include "support/user_folders.h"
 #include "url_opener.h"
 #include "view/component/game/launch_button.h"
 #include "view/component/language_change_modal.h"
@@ -24,6 +27,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +77,25 @@ class AccountScreensTest : public QObject {
         passwordField->clear();
         QTest::keyClicks(emailField, email);
         QTest::keyClicks(passwordField, password);
+    }
+
+    // Starts the module as the host does, against `baseUrl`; returns the root and, once the module
+    // reported its first frame, the location it showed then.
+    std::unique_ptr<RootView> startModule(const QString& baseUrl,
+                                          std::optional<QString>& locationAtFirstFrame) {
+        const QString assets = workDir_.path() + QStringLiteral("/assets");
+        QDir(assets).removeRecursively();
+        TestSupport::copyDirectory(TestSupport::useBuildAssets(), assets);
+        QFile env(assets + QStringLiteral("/.env"));
+        if (!env.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return nullptr;
+        env.write(ScreenTestEnvironment::configuration(baseUrl).toUtf8());
+        env.close();
+        std::unique_ptr<RootView> root(
+            appMain({assets, [&] { locationAtFirstFrame = location(); }}));
+        root->resize(1280, 720);
+        root->show();
+        return root;
     }
 
     static void click(const QString& objectName) {
@@ -129,6 +153,60 @@ private slots:
         auto again = startApp();
         QTRY_VERIFY_WITH_TIMEOUT(Providers::instance().loginUserNotifier().state().user, 5000);
         QCOMPARE(location(), QStringLiteral("/"));
+    }
+
+    // The window appears with the screen the session's first answer leads to, not with a home
+    // frame that is replaced a moment later; with a stored login the home screen comes at once.
+    void firstFrameShowsWhereTheFirstAnswerLeads_data() {
+        QTest::addColumn<bool>("storedLogin");
+        QTest::addColumn<bool>("maintenance");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no login") << false << false << QStringLiteral("/login");
+        QTest::newRow("stored login") << true << false << QStringLiteral("/");
+        QTest::newRow("no login, maintenance") << false << true << QStringLiteral("/maintenance");
+    }
+    void firstFrameShowsWhereTheFirstAnswerLeads() {
+        QFETCH(bool, storedLogin);
+        QFETCH(bool, maintenance);
+        QFETCH(QString, expected);
+        DevScenario scenario;
+        scenario.maintenance = maintenance;
+        env_->server().setScenario(scenario);
+        if (storedLogin)
+            env_->storeLogin(100);
+        std::optional<QString> atFirstFrame;
+        auto root = startModule(env_->baseUrl(), atFirstFrame);
+        QVERIFY(root);
+        QTRY_VERIFY_WITH_TIMEOUT(atFirstFrame.has_value(), 5000);
+        QCOMPARE(*atFirstFrame, expected);
+        if (storedLogin) {
+            // Shown before the account arrived; it fills in afterwards.
+            QTRY_VERIFY_WITH_TIMEOUT(Providers::instance().loginUserNotifier().state().user, 5000);
+            QCOMPARE(location(), QStringLiteral("/"));
+        }
+    }
+
+    // A service that takes the connection and never answers holds the window back only briefly.
+    void firstFrameDoesNotWaitLongForASilentService() {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        std::optional<QString> atFirstFrame;
+        auto root = startModule(
+            QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()), atFirstFrame);
+        QVERIFY(root);
+        QTRY_VERIFY_WITH_TIMEOUT(atFirstFrame.has_value(), 5000);
+        QCOMPARE(*atFirstFrame, QStringLiteral("/"));
+        QVERIFY(!Providers::instance().loginUserNotifier().hasFirstSyncEnded());
+
+        // Closing the server and the connection ends the request (a retry is refused), so its
+        // failure stays in this test.
+        QVERIFY(silent.hasPendingConnections());
+        silent.pauseAccepting();
+        while (QTcpSocket* connection = silent.nextPendingConnection())
+            connection->abort();
+        silent.close();
+        QTRY_VERIFY_WITH_TIMEOUT(Providers::instance().loginUserNotifier().hasFirstSyncEnded(),
+                                 5000);
     }
 
     void policyScenarioLeadsToPolicyScreenAndBack() {

@@ -55,6 +55,30 @@ QCoro::Task<void> LoginUserNotifier::sync() {
         self->update([&](LoginUserState& state) { state.facilityUsers = players; });
 }
 
+QCoro::Task<void> LoginUserNotifier::firstSync() {
+    QPointer<LoginUserNotifier> self(this);
+    try {
+        co_await sync();
+    } catch (...) {
+        if (self)
+            self->tellFirstSyncEnded();
+        throw;
+    }
+    if (self)
+        tellFirstSyncEnded();
+}
+
+void LoginUserNotifier::tellFirstSyncEnded() {
+    // Queued: a failure is handed to the central handler after this returns.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            firstSyncEnded_ = true;
+            emit firstSyncEnded();
+        },
+        Qt::QueuedConnection);
+}
+
 QCoro::Task<void> LoginUserNotifier::login() {
     QPointer<LoginUserNotifier> self(this);
     const QString email = state().emailController->text();

@@ -34,6 +34,10 @@ public:
 
     // Reloads the current account and everything that depends on it.
     QCoro::Task<void> sync();
+    // The session's first sync: afterwards, however it ended, `firstSyncEnded` is emitted (for a
+    // failure once the central handler has dealt with it, so its navigation has happened).
+    QCoro::Task<void> firstSync();
+    bool hasFirstSyncEnded() const { return firstSyncEnded_; }
     // Sends the two typed texts; stores the token; clears the password; syncs.
     QCoro::Task<void> login();
     // Ends the player's login when one is switched in, else the facility's; then syncs.
@@ -45,9 +49,14 @@ public:
     QCoro::Task<void> toggleAppUserListModal();
     QCoro::Task<void> hideAppUserListModal();
 
+signals:
+    void firstSyncEnded();
+
 private:
     QCoro::Task<void> readStoredLanguage();
+    void tellFirstSyncEnded();
 
     std::shared_ptr<UserRepository> repository_;
     LoginSessionHooks hooks_;
+    bool firstSyncEnded_ = false;
 };
