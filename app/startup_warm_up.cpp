@@ -12,7 +12,20 @@
 #include <QNetworkAccessManager>
 #include <QUrl>
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <QDBusConnection>
+
+#include <thread>
+#endif
+
 void StartupWarmUp::run() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Qt's accessibility bridge connects to the session bus when the first screen sets its first
+    // accessible name, and the UI thread waits for the connection; without a bus address the bus
+    // library first starts a bus of its own, which takes tens of milliseconds. Connecting from a
+    // thread of its own now lets that overlap the rest of the start-up.
+    std::thread([] { QDBusConnection::sessionBus(); }).detach();
+#endif
     QFont font;
     font.setFamilies(App::fontFamilies());
     // Latin and Japanese text: loads the fonts of both scripts the first screen may show.
