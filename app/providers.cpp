@@ -1,5 +1,6 @@
 #include "providers.h"
 
+#include "data/binary_downloader.h"
 #include "data/repository/app_log_repository_impl.h"
 #include "data/repository/body_part_repository_impl.h"
 #include "data/repository/bookmark_repository_impl.h"
@@ -30,6 +31,7 @@ struct Providers::Entries {
     std::shared_ptr<PlatformInfoRepository> platformInfoRepository;
     std::shared_ptr<SavedGameBinaryRepository> savedGameBinaryRepository;
     std::shared_ptr<BookmarkRepository> bookmarkRepository;
+    std::shared_ptr<BinaryDownloader> binaryDownloader;
     std::unique_ptr<LoginUserNotifier> loginUserNotifier;
     std::unique_ptr<LoadingStateNotifier> loadingStateNotifier;
     std::unique_ptr<MenuBarStateNotifier> menuBarStateNotifier;
@@ -98,6 +100,9 @@ std::shared_ptr<SavedGameBinaryRepository> Providers::savedGameBinaryRepository(
 }
 std::shared_ptr<BookmarkRepository> Providers::bookmarkRepository() {
     return lazily<BookmarkRepositoryImpl>(entries_->bookmarkRepository);
+}
+std::shared_ptr<BinaryDownloader> Providers::binaryDownloader() {
+    return lazily<BinaryDownloader>(entries_->binaryDownloader);
 }
 
 void Providers::setUserRepository(std::shared_ptr<UserRepository> repository) {

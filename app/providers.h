@@ -3,6 +3,7 @@
 #include <memory>
 
 class AppLogRepository;
+class BinaryDownloader;
 class BodyPartRepository;
 class BookmarkRepository;
 class FacilityProfileStateNotifier;
@@ -45,6 +46,8 @@ public:
     // Kept in the settings store on this machine.
     std::shared_ptr<SavedGameBinaryRepository> savedGameBinaryRepository();
     std::shared_ptr<BookmarkRepository> bookmarkRepository();
+    // Game packages and launcher releases.
+    std::shared_ptr<BinaryDownloader> binaryDownloader();
 
     LoginUserNotifier& loginUserNotifier();
     LoadingStateNotifier& loadingStateNotifier();

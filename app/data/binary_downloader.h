@@ -1,0 +1,18 @@
+#pragma once
+
+#include "domain/model/binary_response.h"
+
+#include <QCoroTask>
+#include <QString>
+
+// Fetches game packages and launcher releases: a plain GET through the program's HTTP client,
+// without the platform service's authorisation header or answer handling.
+class BinaryDownloader {
+public:
+    virtual ~BinaryDownloader() = default;
+
+    // Sends the request and completes once the answer's head has arrived, with the announced size
+    // and the body still to be read. Throws TransportException when there is no answer, or when
+    // the answer is not a success (2xx) after redirects.
+    virtual QCoro::Task<BinaryResponse> download(QString url);
+};
