@@ -12,13 +12,15 @@ DEMO="$BUILD_DIR/demo"
 # copied; the host finds data/ beside its own (real) path, so the host itself is copied.
 rm -rf "$DEMO"
 mkdir -p "$DEMO/data"
+# Logins given by the demo service stay valid across its restarts, so a restarted launcher resumes.
+TOKENS="$BUILD_DIR/demo-tokens"
 cp "$OUT/tovalin_base" "$DEMO/tovalin_base"
 ln -s "$OUT/data/app.so" "$DEMO/data/app.so"
 cp -r "$OUT/data/assets" "$DEMO/data/assets"
 
 SERVER_LOG="$DEMO/devserver.log"
 # shellcheck disable=SC2086 # TOVALIN_DEMO_ARGS holds scenario switches, e.g. "--maintenance"
-"$OUT/tovalin_devserver" --port 0 ${TOVALIN_DEMO_ARGS:-} >"$DEMO/devserver.out" 2>"$SERVER_LOG" &
+"$OUT/tovalin_devserver" --port 0 --token-file "$TOKENS" ${TOVALIN_DEMO_ARGS:-} >"$DEMO/devserver.out" 2>"$SERVER_LOG" &
 SERVER_PID=$!
 trap 'kill "$SERVER_PID" 2>/dev/null || true; wait "$SERVER_PID" 2>/dev/null || true' EXIT
 

@@ -5,6 +5,9 @@
 #include "http_exchange.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -125,6 +128,48 @@ private slots:
                  u"phone_number"_s.split(u' '));
         QCOMPARE(user.at("workplace").at("id").get<int>(), server_->seed().facility.id);
         QVERIFY(user.at("plan").at("is_premium").is_number_integer());
+    }
+
+    // With a token file, logins survive a restart of the service; lines of unknown accounts and
+    // damaged lines are ignored, and a service without the file knows none of them.
+    void tokensSurviveARestartWithATokenFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tokens"));
+        server_->keepTokensIn(path);
+        HttpExchange first(server_->baseUrl());
+        const QString facilityToken = login(first);
+        QVERIFY(!facilityToken.isEmpty());
+        const QString playerToken = server_->issueToken(server_->seed().players.first().id);
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("forged-token 999999\nno-account-field\n");
+        }
+        server_.reset();
+
+        server_ = std::make_unique<DevServer>();
+        server_->keepTokensIn(path);
+        server_->start();
+        HttpExchange again(server_->baseUrl());
+        const auto meAs = [&](const QString& token) {
+            again.setToken(token);
+            return again.get(QStringLiteral("/v1/users/me"));
+        };
+        QCOMPARE(meAs(facilityToken).json().at("id").get<int>(), server_->seed().facilityUser.id);
+        QCOMPARE(meAs(playerToken).json().at("id").get<int>(),
+                 server_->seed().players.first().id);
+        QCOMPARE(meAs(QStringLiteral("forged-token")).status, 401);
+        QCOMPARE(meAs(QStringLiteral("no-account-field")).status, 401);
+
+        server_ = std::make_unique<DevServer>();
+        server_->start();
+        HttpExchange without(server_->baseUrl());
+        without.setToken(facilityToken);
+        QCOMPARE(without.get(QStringLiteral("/v1/users/me")).status, 401);
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, server_->keepTokensIn(dir.path()));
     }
 
     void everyProtectedEndpointNeedsAToken_data() {

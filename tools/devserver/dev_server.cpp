@@ -693,6 +693,11 @@ QString DevServer::issueToken(int userId) {
     return d_->api_.issueToken(userId);
 }
 
+void DevServer::keepTokensIn(const QString& path) {
+    std::lock_guard lock(d_->mutex_);
+    d_->api_.keepTokensIn(path);
+}
+
 void DevServer::setScriptedAnswer(const QString& method, const QString& path,
                                   const ScriptedAnswer& answer) {
     std::lock_guard lock(d_->mutex_);

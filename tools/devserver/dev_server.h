@@ -47,6 +47,8 @@ public:
     // A valid bearer token for an account (the facility account or a player), as after a login
     // or a switch. Throws std::invalid_argument for an unknown id.
     QString issueToken(int userId);
+    // Keeps issued tokens in a file and accepts those it lists (see PlatformApi::keepTokensIn).
+    void keepTokensIn(const QString& path);
 
     // Answers requests for exactly this method and path (no query) with `answer` instead of
     // the service's own answer, before any token check or scenario.

@@ -19,6 +19,7 @@ const char* const usage =
     "usage: tovalin_devserver [--port N] [--seed FILE] [scenario switches]\n"
     "  --port N                  listen on 127.0.0.1:N (0: any free port; default 8787)\n"
     "  --seed FILE               start from another seed file instead of the built-in one\n"
+    "  --token-file FILE         keep issued tokens in FILE, so logins survive a restart\n"
     "  --maintenance             answer 503 everywhere but /__admin/\n"
     "  --policy-not-approved     403 POLICY_IS_NOT_APPROVED until the policy is approved\n"
     "  --profile-not-registered  400 PROFILE_NOT_REGISTERED until a profile is saved\n"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
 
     quint16 port = 8787;
     QString seedPath;
+    QString tokenFile;
     QStringList scenarioArguments;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -75,6 +77,11 @@ int main(int argc, char** argv) {
             if (!text || text->isEmpty())
                 return fail(QStringLiteral("--seed needs a file"));
             seedPath = *text;
+        } else if (argument == u"--token-file" || argument.startsWith(u"--token-file=")) {
+            const auto text = value(QStringLiteral("--token-file"));
+            if (!text || text->isEmpty())
+                return fail(QStringLiteral("--token-file needs a file"));
+            tokenFile = *text;
         } else {
             scenarioArguments.append(argument);
         }
@@ -92,6 +99,8 @@ int main(int argc, char** argv) {
             std::lock_guard lock(logMutex);
             std::fprintf(stderr, "%s\n", line.toUtf8().constData());
         });
+        if (!tokenFile.isEmpty())
+            server.keepTokensIn(tokenFile);
         const QString url = server.start(port);
         std::printf("%s\n%s %s\n", url.toUtf8().constData(),
                     server.demoEmail().toUtf8().constData(),

@@ -3,6 +3,7 @@
 #include "release_version.h"
 
 #include <QDate>
+#include <QFile>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -270,7 +271,28 @@ QString PlatformApi::issueToken(int userId) {
                          .rightJustified(16, u'0');
     } while (tokens_.contains(token));
     tokens_.insert(token, userId);
+    if (!tokenFile_.isEmpty()) {
+        QFile file(tokenFile_);
+        if (file.open(QIODevice::Append | QIODevice::Text))
+            file.write(token.toLatin1() + ' ' + QByteArray::number(userId) + '\n');
+    }
     return token;
+}
+
+void PlatformApi::keepTokensIn(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Text))
+        throw std::runtime_error("cannot open the token file " + path.toStdString() + ": " +
+                                 file.errorString().toStdString());
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    while (!file.atEnd()) {
+        const QList<QByteArray> fields = file.readLine().trimmed().split(' ');
+        bool ok = false;
+        const int userId = fields.size() == 2 ? fields[1].toInt(&ok) : 0;
+        if (ok && !fields[0].isEmpty() && account(userId))
+            tokens_.insert(QString::fromLatin1(fields[0]), userId);
+    }
+    tokenFile_ = path;
 }
 
 QString PlatformApi::bumpVersion(int gameId) {

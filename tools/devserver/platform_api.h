@@ -53,9 +53,15 @@ public:
     const DevScenario& scenario() const { return scenario_; }
     void setScenario(const DevScenario& scenario) { scenario_ = scenario; }
 
-    // A token valid for that account for the rest of the run; std::invalid_argument when the id
+    // A token valid for that account for the rest of the run (and later runs sharing a token
+    // file); std::invalid_argument when the id
     // is neither the facility account nor one of its players.
     QString issueToken(int userId);
+    // Keeps every issued token in `path` (one "<token> <account id>" line each, mode 0600) and
+    // accepts the tokens already listed there, so logins survive a restart of the service.
+    // Lines of unknown accounts are ignored. Throws std::runtime_error when the file cannot be
+    // opened.
+    void keepTokensIn(const QString& path);
     // Raises the game's version by one patch step and returns the new version text;
     // std::out_of_range for an unknown game.
     QString bumpVersion(int gameId);
@@ -102,6 +108,7 @@ private:
     SeedData::Facility facility_;
     QList<SeedData::User> players_;
     QHash<QString, int> tokens_;
+    QString tokenFile_;
     QHash<int, QList<int>> favorites_;
     QHash<int, QSet<int>> readNotices_;
     QHash<int, QStringList> versions_;
