@@ -38,9 +38,8 @@ QCoro::Task<void> waitForHead(QNetworkReply* reply) {
     }
 }
 
-QString failureText(QNetworkReply* reply) {
-    return u"Download of " + reply->request().url().toString(QUrl::RemoveQuery) + u" failed: " +
-           reply->errorString();
+QString failureText(QNetworkReply* reply, const QString& reason) {
+    return u"Download of " + reply->url().toString(QUrl::RemoveQuery) + u" failed: " + reason;
 }
 
 class NetworkByteStream final : public ByteStream {
@@ -89,7 +88,8 @@ private:
                 listener.onDone();
             return;
         }
-        const auto error = std::make_exception_ptr(TransportException(failureText(reply_)));
+        const auto error = std::make_exception_ptr(
+            TransportException(failureText(reply_, reply_->errorString())));
         if (listener.onError)
             listener.onError(error);
         else
@@ -113,11 +113,11 @@ QCoro::Task<BinaryResponse> BinaryDownloader::download(QString url) {
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw TransportException(failureText(reply));
+        throw TransportException(failureText(reply, reply->errorString()));
     const int code = status.toInt();
     if (code < 200 || code >= 300)
-        throw TransportException(u"Download of " + reply->url().toString(QUrl::RemoveQuery) +
-                                 u" failed: the server answered HTTP " + QString::number(code));
+        throw TransportException(
+            failureText(reply, u"the server answered HTTP " + QString::number(code)));
 
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const qint64 contentLength = length.isValid() ? length.toLongLong() : 1;
