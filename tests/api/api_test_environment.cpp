@@ -2,9 +2,6 @@
 
 #include "data/api/api_client.h"
 #include "data/app_context.h"
-#include "data/app_storage.h"
-#include "data/encrypted_store.h"
-#include "data/key_file_key_provider.h"
 #include "data/logger/logger.h"
 #include "exception_handler.h"
 #include "l10n/s.h"
@@ -17,11 +14,6 @@
 
 ApiTestEnvironment::ApiTestEnvironment() {
     TestSupport::useBuildAssets();
-    store_ = std::make_shared<EncryptedStore>(
-        folders_.path() + QStringLiteral("/data/settings.store"),
-        std::make_shared<KeyFileKeyProvider>(folders_.path() +
-                                             QStringLiteral("/config/settings.key")));
-    AppStorage::setStore(store_);
     baseUrl_ = server_.start();
     configure(configuration(baseUrl_));
 }
@@ -33,7 +25,6 @@ ApiTestEnvironment::~ApiTestEnvironment() {
     ApiClient::setRequestTimeoutForTesting(0);
     Async::setFailureHandler({});
     AppContext::resetForTesting();
-    AppStorage::setStore(nullptr);
     dotenv().clear();
     S::resetForTesting();
     resetLoggers();

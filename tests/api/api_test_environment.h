@@ -2,13 +2,11 @@
 
 #include "dev_server.h"
 #include "domain/model/auth.h"
-#include "support/user_folders.h"
+#include "support/temporary_store.h"
 
 #include <QString>
 
 #include <memory>
-
-class EncryptedStore;
 
 // Everything an API test needs, fresh per test: per-user folders, a settings store in them, the
 // demo service on a free loopback port and a configuration pointing at it. The destructor puts
@@ -33,8 +31,7 @@ public:
     static AuthPtr login(const QString& token);
 
 private:
-    TestSupport::UserFolders folders_;
-    std::shared_ptr<EncryptedStore> store_;
+    TestSupport::TemporaryStore settings_;
     DevServer server_;
     QString baseUrl_;
 };

@@ -4,13 +4,12 @@
 #include "app/data/counting_key_provider.h"
 #include "data/app_context.h"
 #include "data/app_storage.h"
-#include "data/encrypted_store.h"
 #include "domain/constant/environment.h"
 #include "domain/exception/type_failure.h"
 #include "l10n/s.h"
 #include "support/dot_env.h"
 #include "support/task_runner.h"
-#include "support/user_folders.h"
+#include "support/temporary_store.h"
 
 #include <QTest>
 
@@ -19,9 +18,8 @@
 class AppContextTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestSupport::UserFolders> folders_;
     std::shared_ptr<CountingKeyProvider> provider_;
-    std::shared_ptr<EncryptedStore> store_;
+    std::unique_ptr<TestSupport::TemporaryStore> settings_;
 
     static void useEnvironment(const QString& environment) {
         dotenv().loadFromString(u"APP_ENVIRONMENT=" + environment);
@@ -33,28 +31,23 @@ private slots:
     void initTestCase() { TestSupport::useBuildAssets(); }
 
     void init() {
-        folders_ = std::make_unique<TestSupport::UserFolders>();
-        provider_ = std::make_shared<CountingKeyProvider>(folders_->path() +
-                                                          QStringLiteral("/config/settings.key"));
-        store_ = std::make_shared<EncryptedStore>(
-            folders_->path() + QStringLiteral("/data/settings.store"), provider_);
-        AppStorage::setStore(store_);
+        settings_ = std::make_unique<TestSupport::TemporaryStore>([this](const QString& keyPath) {
+            return provider_ = std::make_shared<CountingKeyProvider>(keyPath);
+        });
         useEnvironment(QStringLiteral("staging"));
     }
 
     void cleanup() {
         AppContext::resetForTesting();
-        AppStorage::setStore(nullptr);
-        store_.reset();
+        settings_.reset();
         dotenv().clear();
         S::resetForTesting();
-        folders_.reset();
     }
 
     void storedLoginRoundTrip() {
         QVERIFY(!TestSupport::runTask(AppContext::auth()));
         TestSupport::runTask(AppContext::setAuth(login(QStringLiteral("facility-token"))));
-        QCOMPARE(TestSupport::runTask(store_->read(QStringLiteral("staging::key.auth"))),
+        QCOMPARE(TestSupport::runTask(settings_->store().read(QStringLiteral("staging::key.auth"))),
                  QStringLiteral("{\"token\":\"facility-token\"}"));
         const AuthPtr stored = TestSupport::runTask(AppContext::auth());
         QVERIFY(stored);
@@ -62,7 +55,7 @@ private slots:
 
         TestSupport::runTask(AppContext::setAuth(nullptr));
         QVERIFY(!TestSupport::runTask(AppContext::auth()));
-        QVERIFY(!TestSupport::runTask(store_->read(QStringLiteral("staging::key.auth"))));
+        QVERIFY(!TestSupport::runTask(settings_->store().read(QStringLiteral("staging::key.auth"))));
     }
 
     // The player's login wins over the stored one and is never stored; clearing it brings back
@@ -73,7 +66,7 @@ private slots:
         AppContext::setTemporaryAuth(player);
         QCOMPARE(TestSupport::runTask(AppContext::auth()), player);
         QCOMPARE(AppContext::temporaryAuth(), player);
-        QCOMPARE(TestSupport::runTask(store_->read(QStringLiteral("staging::key.auth"))),
+        QCOMPARE(TestSupport::runTask(settings_->store().read(QStringLiteral("staging::key.auth"))),
                  QStringLiteral("{\"token\":\"facility-token\"}"));
 
         // No store access while the player's login is set: even a broken environment does not
@@ -157,7 +150,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, locale);
         TestSupport::runTask(AppContext::setLanguage(language));
-        QCOMPARE(TestSupport::runTask(store_->read(QStringLiteral("staging::key.language"))), name);
+        QCOMPARE(TestSupport::runTask(settings_->store().read(QStringLiteral("staging::key.language"))), name);
         QCOMPARE(TestSupport::runTask(AppContext::language()), std::optional(language));
         QCOMPARE(S::currentLocaleName(), locale);
     }

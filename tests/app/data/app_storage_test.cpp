@@ -8,7 +8,7 @@
 #include "domain/constant/environment.h"
 #include "support/dot_env.h"
 #include "support/task_runner.h"
-#include "support/user_folders.h"
+#include "support/temporary_store.h"
 
 #include <QFile>
 #include <QTest>
@@ -18,12 +18,11 @@
 class AppStorageTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestSupport::UserFolders> folders_;
     std::shared_ptr<CountingKeyProvider> provider_;
-    std::shared_ptr<EncryptedStore> store_;
+    std::unique_ptr<TestSupport::TemporaryStore> settings_;
 
-    QString storePath() const { return folders_->path() + QStringLiteral("/data/settings.store"); }
-    QString keyPath() const { return folders_->path() + QStringLiteral("/config/settings.key"); }
+    QString storePath() const { return settings_->storePath(); }
+    QString keyPath() const { return settings_->keyPath(); }
 
     static void useEnvironment(const QString& line) {
         dotenv().loadFromString(QStringLiteral("API_BASE_URL=http://127.0.0.1:9\n") + line);
@@ -37,18 +36,15 @@ class AppStorageTest : public QObject {
 
 private slots:
     void init() {
-        folders_ = std::make_unique<TestSupport::UserFolders>();
-        provider_ = std::make_shared<CountingKeyProvider>(keyPath());
-        store_ = std::make_shared<EncryptedStore>(storePath(), provider_);
-        AppStorage::setStore(store_);
+        settings_ = std::make_unique<TestSupport::TemporaryStore>([this](const QString& keyPath) {
+            return provider_ = std::make_shared<CountingKeyProvider>(keyPath);
+        });
         useEnvironment(QStringLiteral("APP_ENVIRONMENT=local"));
     }
 
     void cleanup() {
-        AppStorage::setStore(nullptr);
-        store_.reset();
+        settings_.reset();
         dotenv().clear();
-        folders_.reset();
     }
 
     void environmentFromText_data() {

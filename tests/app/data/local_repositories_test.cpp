@@ -2,14 +2,12 @@
 // stored under which key, round trips, order, and damaged entries.
 
 #include "app/data/counting_key_provider.h"
-#include "data/app_storage.h"
-#include "data/encrypted_store.h"
 #include "data/repository/bookmark_repository_impl.h"
 #include "data/repository/saved_game_binary_repository_impl.h"
 #include "domain/exception/type_failure.h"
 #include "support/dot_env.h"
 #include "support/task_runner.h"
-#include "support/user_folders.h"
+#include "support/temporary_store.h"
 
 #include <QTest>
 
@@ -28,29 +26,23 @@ SavedGameBinary record(qint64 gameId, const QString& version) {
 class LocalRepositoriesTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestSupport::UserFolders> folders_;
-    std::shared_ptr<EncryptedStore> store_;
+    std::unique_ptr<TestSupport::TemporaryStore> settings_;
 
     QString stored(const QString& key) {
-        return TestSupport::runTask(store_->read(u"local::" + key)).value_or(QStringLiteral("-"));
+        return TestSupport::runTask(settings_->store().read(u"local::" + key)).value_or(QStringLiteral("-"));
     }
 
 private slots:
     void init() {
-        folders_ = std::make_unique<TestSupport::UserFolders>();
-        store_ = std::make_shared<EncryptedStore>(
-            folders_->path() + QStringLiteral("/data/settings.store"),
-            std::make_shared<CountingKeyProvider>(folders_->path() +
-                                                  QStringLiteral("/config/settings.key")));
-        AppStorage::setStore(store_);
+        settings_ = std::make_unique<TestSupport::TemporaryStore>([](const QString& keyPath) {
+            return std::make_shared<CountingKeyProvider>(keyPath);
+        });
         dotenv().loadFromString(QStringLiteral("APP_ENVIRONMENT=local"));
     }
 
     void cleanup() {
-        AppStorage::setStore(nullptr);
-        store_.reset();
+        settings_.reset();
         dotenv().clear();
-        folders_.reset();
     }
 
     void installationRecords() {
@@ -102,9 +94,9 @@ private slots:
     }
 
     void damagedEntriesFailAsTypeFailures() {
-        TestSupport::runTask(store_->write(QStringLiteral("local::saved_game_binary.4"),
+        TestSupport::runTask(settings_->store().write(QStringLiteral("local::saved_game_binary.4"),
                                            QStringLiteral("{not json")));
-        TestSupport::runTask(store_->write(QStringLiteral("local::bookmark.201"),
+        TestSupport::runTask(settings_->store().write(QStringLiteral("local::bookmark.201"),
                                            QStringLiteral("{\"app_user_id\":\"x\"}")));
         SavedGameBinaryRepositoryImpl installations;
         BookmarkRepositoryImpl bookmarks;

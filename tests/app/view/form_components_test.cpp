@@ -2,16 +2,13 @@
 // facility account picks a player, driven by the real login session over a made-up account service.
 
 #include "data/app_context.h"
-#include "data/app_storage.h"
-#include "data/encrypted_store.h"
-#include "data/key_file_key_provider.h"
 #include "domain/repository/user_repository.h"
 #include "l10n/s.h"
 #include "providers.h"
 #include "support/async.h"
 #include "support/dot_env.h"
 #include "support/empty_body_part_repository.h"
-#include "support/user_folders.h"
+#include "support/temporary_store.h"
 #include "view/component/form_group.h"
 #include "view/component/profile/form_group.h"
 #include "view/component/profile/form_section.h"
@@ -97,8 +94,7 @@ bool isReddish(const QColor& colour) {
 class FormComponentsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestSupport::UserFolders> folders_;
-    std::shared_ptr<EncryptedStore> store_;
+    std::unique_ptr<TestSupport::TemporaryStore> settings_;
     std::shared_ptr<FakeUserRepository> repository_;
     std::unique_ptr<QWidget> window_;
     QStringList failures_;
@@ -160,12 +156,7 @@ private slots:
     void initTestCase() { TestSupport::useBuildAssets(); }
 
     void init() {
-        folders_ = std::make_unique<TestSupport::UserFolders>();
-        store_ = std::make_shared<EncryptedStore>(
-            folders_->path() + QStringLiteral("/data/settings.store"),
-            std::make_shared<KeyFileKeyProvider>(folders_->path() +
-                                                 QStringLiteral("/config/settings.key")));
-        AppStorage::setStore(store_);
+        settings_ = std::make_unique<TestSupport::TemporaryStore>();
         // The profile holder the session reloads reaches for a client at this address; nothing
         // listens there.
         dotenv().loadFromString(
@@ -189,11 +180,9 @@ private slots:
         Providers::setInstance(std::make_unique<Providers>());
         Async::setFailureHandler({});
         AppContext::resetForTesting();
-        AppStorage::setStore(nullptr);
-        store_.reset();
+        settings_.reset();
         dotenv().clear();
         S::resetForTesting();
-        folders_.reset();
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join(u'\n')));
     }
 

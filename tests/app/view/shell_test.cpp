@@ -4,14 +4,13 @@
 #include "app/data/counting_key_provider.h"
 #include "data/app_context.h"
 #include "data/app_storage.h"
-#include "data/encrypted_store.h"
 #include "domain/repository/user_repository.h"
 #include "l10n/s.h"
 #include "providers.h"
 #include "support/dot_env.h"
 #include "support/empty_body_part_repository.h"
 #include "support/task_runner.h"
-#include "support/user_folders.h"
+#include "support/temporary_store.h"
 #include "view/component/app_indicator.h"
 #include "view/component/app_menu_bar.h"
 #include "view/component/app_scaffold.h"
@@ -87,8 +86,7 @@ Q_DECLARE_METATYPE(Account)
 class ShellTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestSupport::UserFolders> folders_;
-    std::shared_ptr<EncryptedStore> store_;
+    std::unique_ptr<TestSupport::TemporaryStore> settings_;
     std::shared_ptr<FakeUserRepository> repository_;
     std::unique_ptr<QWidget> window_;
     int catalogueRestarts_ = 0;
@@ -150,12 +148,9 @@ private slots:
     void initTestCase() { TestSupport::useBuildAssets(); }
 
     void init() {
-        folders_ = std::make_unique<TestSupport::UserFolders>();
-        store_ = std::make_shared<EncryptedStore>(
-            folders_->path() + QStringLiteral("/data/settings.store"),
-            std::make_shared<CountingKeyProvider>(folders_->path() +
-                                                  QStringLiteral("/config/settings.key")));
-        AppStorage::setStore(store_);
+        settings_ = std::make_unique<TestSupport::TemporaryStore>([](const QString& keyPath) {
+            return std::make_shared<CountingKeyProvider>(keyPath);
+        });
         dotenv().loadFromString(QStringLiteral("APP_ENVIRONMENT=staging\n"
                                                "API_BASE_URL=http://127.0.0.1:9"));
 
@@ -176,11 +171,9 @@ private slots:
         window_.reset();
         Providers::setInstance(std::make_unique<Providers>());
         AppContext::resetForTesting();
-        AppStorage::setStore(nullptr);
-        store_.reset();
+        settings_.reset();
         dotenv().clear();
         S::resetForTesting();
-        folders_.reset();
     }
 
     void headerHeight_data() {
