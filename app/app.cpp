@@ -4,10 +4,10 @@
 #include "l10n/s.h"
 #include "providers.h"
 #include "router.h"
-#include "view/component/app_scaffold.h"
-#include "view/component/switch_user/app_user_list_modal.h"
 #include "support/async.h"
 #include "support/process_exit.h"
+#include "view/component/app_scaffold.h"
+#include "view/component/switch_user/app_user_list_modal.h"
 #include "view/page/home_page.h"
 #include "view/page/login_page.h"
 #include "view/page/maintenance_page.h"
@@ -41,7 +41,9 @@ App::~App() {
     multiProcessController_.onAppExit();
 }
 
-Router& App::router() { return Router::instance(); }
+Router& App::router() {
+    return Router::instance();
+}
 
 QStringList App::fontFamilies() {
     return {QStringLiteral("SmartFontUI"), QStringLiteral("Noto Sans CJK JP"),

@@ -29,7 +29,9 @@ QCoro::Task<void> sendQuietly(std::shared_ptr<LoggingService> client, Json body)
     }
 }
 
-void alert(const QString& text) { utils::showAlert(text, Router::instance().currentPage()); }
+void alert(const QString& text) {
+    utils::showAlert(text, Router::instance().currentPage());
+}
 
 void logUnexpected(const QString& failure) {
     const QString stack = StackTrace::current(2);
@@ -39,9 +41,13 @@ void logUnexpected(const QString& failure) {
 
 } // namespace
 
-QString ExceptionHandler::textForm(std::exception_ptr error) { return Async::describe(error); }
+QString ExceptionHandler::textForm(std::exception_ptr error) {
+    return Async::describe(error);
+}
 
-void ExceptionHandler::resetForTesting() { clientStorage().reset(); }
+void ExceptionHandler::resetForTesting() {
+    clientStorage().reset();
+}
 
 std::shared_ptr<LoggingService> ExceptionHandler::client() {
     auto& client = clientStorage();

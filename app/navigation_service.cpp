@@ -2,7 +2,9 @@
 
 #include "router.h"
 
-bool NavigationService::hasContext() const { return Router::instance().hasContext(); }
+bool NavigationService::hasContext() const {
+    return Router::instance().hasContext();
+}
 
 void NavigationService::navigateTo(const QString& location) {
     if (hasContext())

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Tovalin BASE"));
 
     // Resolved against the executable's folder, so the program starts from any working directory.
-    const QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+    const QString dataDir =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
 
     int exitCode = 0;
     {

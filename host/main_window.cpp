@@ -28,13 +28,14 @@ bool MainWindow::createContent() {
     QLibrary module(QDir(dataDir_).filePath(QStringLiteral("app.so")));
     if (!module.load())
         return false;
-    const auto create = reinterpret_cast<TovalinCreateRootViewFn>(module.resolve(TOVALIN_MODULE_ENTRY));
+    const auto create =
+        reinterpret_cast<TovalinCreateRootViewFn>(module.resolve(TOVALIN_MODULE_ENTRY));
     if (!create)
         return false;
 
     const TovalinHostInterface host{assetsPath_.constData(), static_cast<int>(argv_.size()),
-                                    argv_.empty() ? nullptr : argv_.data(), &MainWindow::onFirstFrame,
-                                    this};
+                                    argv_.empty() ? nullptr : argv_.data(),
+                                    &MainWindow::onFirstFrame, this};
     QWidget* root = create(&host);
     if (!root)
         return false;
@@ -48,5 +49,6 @@ bool MainWindow::createContent() {
 void MainWindow::onFirstFrame(void* self) {
     auto* window = static_cast<MainWindow*>(self);
     // Queued: the module calls from inside its own start-up.
-    QMetaObject::invokeMethod(window, [window] { window->showNormal(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window, [window] { window->showNormal(); }, Qt::QueuedConnection);
 }

@@ -78,7 +78,9 @@ void HostPlatform::prepareProcess() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 }
 
-void HostPlatform::finishProcess() { CoUninitialize(); }
+void HostPlatform::finishProcess() {
+    CoUninitialize();
+}
 
 void HostPlatform::attachWindow(QWidget* window) {
     const auto handle = reinterpret_cast<HWND>(window->winId());

@@ -55,7 +55,8 @@ public:
         QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [this] { deliver(); });
         QObject::connect(reply_, &QNetworkReply::finished, reply_, [this] { deliver(); });
         // What arrived before the listener, and the end of a body already complete.
-        QMetaObject::invokeMethod(reply_, [this] { deliver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            reply_, [this] { deliver(); }, Qt::QueuedConnection);
     }
 
     void cancel() override {
@@ -88,8 +89,8 @@ private:
                 listener.onDone();
             return;
         }
-        const auto error = std::make_exception_ptr(
-            TransportException(failureText(reply_, reply_->errorString())));
+        const auto error =
+            std::make_exception_ptr(TransportException(failureText(reply_, reply_->errorString())));
         if (listener.onError)
             listener.onError(error);
         else

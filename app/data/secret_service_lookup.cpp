@@ -13,27 +13,35 @@ namespace {
 // QtKeychain's schema: its name is not matched, binary data is stored as base64 text with the
 // type "base64".
 const SecretSchema* keychainSchema() {
-    static const SecretSchema schema = {
-        "org.qt.keychain",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {{"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"type", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = {"org.qt.keychain",
+                                        SECRET_SCHEMA_DONT_MATCH_NAME,
+                                        {{"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"type", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     return &schema;
 }
 } // namespace
 
-bool supported() { return true; }
+bool supported() {
+    return true;
+}
 
 Result readBinaryEntry(const QString& service, const QString& key) {
     const QByteArray user = key.toUtf8();
     const QByteArray server = service.toUtf8();
     GError* error = nullptr;
-    gchar* password = secret_password_lookup_sync(keychainSchema(), nullptr, &error, "user",
-                                                  user.constData(), "server", server.constData(),
-                                                  "type", "base64", nullptr);
+    gchar* password =
+        secret_password_lookup_sync(keychainSchema(), nullptr, &error, "user", user.constData(),
+                                    "server", server.constData(), "type", "base64", nullptr);
     if (error) {
         Result result{Answer::Failed, {}, QString::fromUtf8(error->message)};
         g_error_free(error);
@@ -49,7 +57,9 @@ Result readBinaryEntry(const QString& service, const QString& key) {
     return Result{Answer::Found, *decoded, {}};
 }
 #else
-bool supported() { return false; }
+bool supported() {
+    return false;
+}
 
 Result readBinaryEntry(const QString&, const QString&) {
     return Result{Answer::Unsupported, {}, QStringLiteral("built without libsecret")};

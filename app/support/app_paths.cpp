@@ -16,12 +16,22 @@ QString ensured(QStandardPaths::StandardLocation location) {
 }
 } // namespace
 
-QString AppPaths::assetsDir() { return assetsDirStorage(); }
-void AppPaths::setAssetsDir(const QString& path) { assetsDirStorage() = QDir::cleanPath(path); }
+QString AppPaths::assetsDir() {
+    return assetsDirStorage();
+}
+void AppPaths::setAssetsDir(const QString& path) {
+    assetsDirStorage() = QDir::cleanPath(path);
+}
 QString AppPaths::asset(const QString& relativePath) {
     return assetsDirStorage() + u'/' + relativePath;
 }
 
-QString AppPaths::appDataDir() { return ensured(QStandardPaths::AppDataLocation); }
-QString AppPaths::cacheDir() { return ensured(QStandardPaths::CacheLocation); }
-QString AppPaths::configDir() { return ensured(QStandardPaths::AppConfigLocation); }
+QString AppPaths::appDataDir() {
+    return ensured(QStandardPaths::AppDataLocation);
+}
+QString AppPaths::cacheDir() {
+    return ensured(QStandardPaths::CacheLocation);
+}
+QString AppPaths::configDir() {
+    return ensured(QStandardPaths::AppConfigLocation);
+}

@@ -26,7 +26,9 @@ QCoro::Task<void> guard(QCoro::Task<void> task) {
 }
 } // namespace
 
-void Async::setFailureHandler(FailureHandler handler) { handlerStorage() = std::move(handler); }
+void Async::setFailureHandler(FailureHandler handler) {
+    handlerStorage() = std::move(handler);
+}
 
 namespace {
 QString typeName(const std::type_info& type) {
@@ -67,4 +69,6 @@ void Async::reportFailure(std::exception_ptr error) noexcept {
     }
 }
 
-void Async::startDetached(QCoro::Task<void> task) { guard(std::move(task)); }
+void Async::startDetached(QCoro::Task<void> task) {
+    guard(std::move(task));
+}

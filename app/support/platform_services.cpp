@@ -44,8 +44,8 @@ QStringList PlatformServices::bind() {
         const QString error = check();
         if (error.isEmpty())
             continue;
-        const QString line = u"Failed to bind platform service \"" + QLatin1String(name) +
-                             u"\": " + error;
+        const QString line =
+            u"Failed to bind platform service \"" + QLatin1String(name) + u"\": " + error;
         lines << line;
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     }

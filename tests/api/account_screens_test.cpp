@@ -191,8 +191,8 @@ private slots:
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         std::optional<QString> atFirstFrame;
-        auto root = startModule(
-            QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()), atFirstFrame);
+        auto root = startModule(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()),
+                                atFirstFrame);
         QVERIFY(root);
         QTRY_VERIFY_WITH_TIMEOUT(atFirstFrame.has_value(), 5000);
         QCOMPARE(*atFirstFrame, QStringLiteral("/"));

@@ -32,9 +32,8 @@ void listen(const BinaryResponse& response, const std::shared_ptr<Received>& int
                                 into->bytes += chunk;
                                 ++into->chunks;
                             },
-                            [into] { into->done = true; }, [into](std::exception_ptr error) {
-                                into->error = error;
-                            }});
+                            [into] { into->done = true; },
+                            [into](std::exception_ptr error) { into->error = error; }});
 }
 
 // A peer that answers every connection with `head` and `body` as raw bytes, then closes it.
@@ -117,8 +116,8 @@ private slots:
     void failuresBeforeTheBody_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("not found") << QStringLiteral("/packages/999999/none.zip")
-                                   << QStringLiteral("HTTP 404");
+        QTest::newRow("not found")
+            << QStringLiteral("/packages/999999/none.zip") << QStringLiteral("HTTP 404");
         QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:9/file.zip")
                                  << QStringLiteral("refused");
     }
@@ -149,8 +148,7 @@ private slots:
 
         std::exception_ptr reported;
         Async::setFailureHandler([&](std::exception_ptr error) { reported = error; });
-        const BinaryResponse second =
-            TestSupport::runTask(BinaryDownloader().download(peer.url()));
+        const BinaryResponse second = TestSupport::runTask(BinaryDownloader().download(peer.url()));
         bool chunkSeen = false;
         second.bytes->listen({[&](const QByteArray&) { chunkSeen = true; }, {}, {}});
         QTRY_VERIFY_WITH_TIMEOUT(reported, 10000);

@@ -7,10 +7,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -158,8 +158,7 @@ private slots:
             return again.get(QStringLiteral("/v1/users/me"));
         };
         QCOMPARE(meAs(facilityToken).json().at("id").get<int>(), server_->seed().facilityUser.id);
-        QCOMPARE(meAs(playerToken).json().at("id").get<int>(),
-                 server_->seed().players.first().id);
+        QCOMPARE(meAs(playerToken).json().at("id").get<int>(), server_->seed().players.first().id);
         QCOMPARE(meAs(QStringLiteral("forged-token")).status, 401);
         QCOMPARE(meAs(QStringLiteral("no-account-field")).status, 401);
 

@@ -7,5 +7,7 @@ extern "C" Q_DECL_EXPORT QWidget* tovalin_create_root_view(const TovalinHostInte
     return nullptr;
 }
 #else
-extern "C" int tovalin_some_other_symbol() { return 0; }
+extern "C" int tovalin_some_other_symbol() {
+    return 0;
+}
 #endif

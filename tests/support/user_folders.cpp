@@ -21,7 +21,9 @@ UserFolders::UserFolders() : oldHome_(qgetenv("HOME")) {
     QCoreApplication::setApplicationVersion(QStringLiteral("3.1.02"));
 }
 
-UserFolders::~UserFolders() { qputenv("HOME", oldHome_); }
+UserFolders::~UserFolders() {
+    qputenv("HOME", oldHome_);
+}
 
 QString useBuildAssets() {
     const QString dir = QStringLiteral(TOVALIN_TEST_ASSETS_DIR);

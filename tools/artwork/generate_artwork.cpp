@@ -98,10 +98,18 @@ QByteArray icoFrom(const QImage& image) {
     image.save(&buffer, "PNG");
     QByteArray ico;
     auto put16 = [&ico](quint16 v) { ico.append(char(v & 0xff)).append(char(v >> 8)); };
-    auto put32 = [&](quint32 v) { put16(quint16(v & 0xffff)); put16(quint16(v >> 16)); };
-    put16(0); put16(1); put16(1);
+    auto put32 = [&](quint32 v) {
+        put16(quint16(v & 0xffff));
+        put16(quint16(v >> 16));
+    };
+    put16(0);
+    put16(1);
+    put16(1);
     ico.append(char(48)).append(char(48)).append(char(0)).append(char(0));
-    put16(1); put16(32); put32(quint32(png.size())); put32(6 + 16);
+    put16(1);
+    put16(32);
+    put32(quint32(png.size()));
+    put32(6 + 16);
     return ico + png;
 }
 

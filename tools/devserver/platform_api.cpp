@@ -3,8 +3,8 @@
 #include "release_version.h"
 
 #include <QDate>
-#include <QFile>
 #include <QDateTime>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QUrl>
 

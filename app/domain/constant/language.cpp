@@ -16,4 +16,6 @@ QString LanguageExt::localeCode(Language language) {
     return language == Language::JAPANESE ? QStringLiteral("ja") : QStringLiteral("en");
 }
 
-QString LanguageExt::toString(Language language) { return u"Language." + name(language); }
+QString LanguageExt::toString(Language language) {
+    return u"Language." + name(language);
+}

@@ -12,4 +12,6 @@ FileSystemException::FileSystemException(Kind kind, QString operation, QString p
     : std::runtime_error(compose(operation, path, osError)), kind_(kind),
       operation_(std::move(operation)), path_(std::move(path)), osError_(std::move(osError)) {}
 
-QString FileSystemException::text() const { return QString::fromStdString(what()); }
+QString FileSystemException::text() const {
+    return QString::fromStdString(what());
+}

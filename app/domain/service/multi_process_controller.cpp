@@ -14,4 +14,6 @@ QCoro::Task<bool> MultiProcessController::isAlreadyRunning() {
     co_return false;
 }
 
-void MultiProcessController::onAppExit() { QFile::remove(lockFileName_); }
+void MultiProcessController::onAppExit() {
+    QFile::remove(lockFileName_);
+}

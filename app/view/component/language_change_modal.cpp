@@ -3,8 +3,8 @@
 #include "providers.h"
 #include "support/async.h"
 #include "utils.h"
-#include "view/component/overlay_host.h"
 #include "view/component/my_app_bar.h"
+#include "view/component/overlay_host.h"
 #include "view/notifier/login_user_notifier.h"
 
 #include <QFontMetrics>

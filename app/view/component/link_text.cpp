@@ -8,7 +8,8 @@
 
 namespace {
 QUrl onSite(const char* key, const QString& path) {
-    const auto site = dotenv().isInitialized() ? dotenv().get(QString::fromLatin1(key)) : std::nullopt;
+    const auto site =
+        dotenv().isInitialized() ? dotenv().get(QString::fromLatin1(key)) : std::nullopt;
     QString base = site.value_or(QString());
     while (base.endsWith(u'/'))
         base.chop(1);
@@ -40,7 +41,9 @@ void LinkText::openLink() {
 QUrl WebLinks::passwordReset() {
     return onSite("PRODUCT_WEBSITE_URL", QStringLiteral("/password-reset/"));
 }
-QUrl WebLinks::contact() { return onSite("MAKER_WEBSITE_URL", QStringLiteral("/contact/")); }
+QUrl WebLinks::contact() {
+    return onSite("MAKER_WEBSITE_URL", QStringLiteral("/contact/"));
+}
 QUrl WebLinks::privacyPolicy() {
     return onSite("MAKER_WEBSITE_URL", QStringLiteral("/docs/privacy-policy.pdf"));
 }

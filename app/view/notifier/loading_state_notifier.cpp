@@ -4,4 +4,6 @@ void LoadingStateNotifier::startLoading(std::optional<QString> label) {
     publish(LoadingState{true, std::move(label)});
 }
 
-void LoadingStateNotifier::endLoading() { publish(LoadingState{}); }
+void LoadingStateNotifier::endLoading() {
+    publish(LoadingState{});
+}

@@ -84,11 +84,13 @@ QCoro::Task<void> LoginUserNotifier::login() {
     const QString email = state().emailController->text();
     const QString password = state().passwordController->text();
     if (email.isEmpty())
-        throw ValidationException(std::nullopt, std::nullopt,
-                                  S::current().validation__required(S::current().label__id_email()));
+        throw ValidationException(
+            std::nullopt, std::nullopt,
+            S::current().validation__required(S::current().label__id_email()));
     if (password.isEmpty())
-        throw ValidationException(std::nullopt, std::nullopt,
-                                  S::current().validation__required(S::current().label__password()));
+        throw ValidationException(
+            std::nullopt, std::nullopt,
+            S::current().validation__required(S::current().label__password()));
 
     const AuthPtr auth = co_await repository_->login(email, password);
     co_await AppContext::setAuth(auth);
@@ -120,15 +122,17 @@ QCoro::Task<void> LoginUserNotifier::switchUser(qint64 appUserId) {
     AppContext::setTemporaryAuth(auth);
     update([&](LoginUserState& state) {
         const auto& plan = state.user ? state.user->plan : std::optional<Plan>();
-        state.temporaryAuth = TemporaryAuth{
-            auth, appUserId, plan ? std::optional<qint64>(plan->id) : std::nullopt,
-            plan ? std::optional<bool>(plan->isPremium) : std::nullopt};
+        state.temporaryAuth =
+            TemporaryAuth{auth, appUserId, plan ? std::optional<qint64>(plan->id) : std::nullopt,
+                          plan ? std::optional<bool>(plan->isPremium) : std::nullopt};
         state.showAppUserListModal = false;
     });
     Async::startDetached(sync());
 }
 
-void LoginUserNotifier::readPolicy() { publish(state().setIsReadPolicyAtLeastOnce()); }
+void LoginUserNotifier::readPolicy() {
+    publish(state().setIsReadPolicyAtLeastOnce());
+}
 
 QCoro::Task<void> LoginUserNotifier::approvePolicy() {
     QPointer<LoginUserNotifier> self(this);

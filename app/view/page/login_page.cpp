@@ -139,4 +139,6 @@ void LoginPage::relayout() {
     loginButton_->setFixedSize(qMax(120, inner * 40 / 100), 60);
 }
 
-void LoginPage::pressLogin() { Async::startDetached(loginAndEnter()); }
+void LoginPage::pressLogin() {
+    Async::startDetached(loginAndEnter());
+}

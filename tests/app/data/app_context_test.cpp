@@ -55,7 +55,8 @@ private slots:
 
         TestSupport::runTask(AppContext::setAuth(nullptr));
         QVERIFY(!TestSupport::runTask(AppContext::auth()));
-        QVERIFY(!TestSupport::runTask(settings_->store().read(QStringLiteral("staging::key.auth"))));
+        QVERIFY(
+            !TestSupport::runTask(settings_->store().read(QStringLiteral("staging::key.auth"))));
     }
 
     // The player's login wins over the stored one and is never stored; clearing it brings back
@@ -150,7 +151,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, locale);
         TestSupport::runTask(AppContext::setLanguage(language));
-        QCOMPARE(TestSupport::runTask(settings_->store().read(QStringLiteral("staging::key.language"))), name);
+        QCOMPARE(
+            TestSupport::runTask(settings_->store().read(QStringLiteral("staging::key.language"))),
+            name);
         QCOMPARE(TestSupport::runTask(AppContext::language()), std::optional(language));
         QCOMPARE(S::currentLocaleName(), locale);
     }

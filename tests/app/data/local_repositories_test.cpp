@@ -29,14 +29,14 @@ class LocalRepositoriesTest : public QObject {
     std::unique_ptr<TestSupport::TemporaryStore> settings_;
 
     QString stored(const QString& key) {
-        return TestSupport::runTask(settings_->store().read(u"local::" + key)).value_or(QStringLiteral("-"));
+        return TestSupport::runTask(settings_->store().read(u"local::" + key))
+            .value_or(QStringLiteral("-"));
     }
 
 private slots:
     void init() {
-        settings_ = std::make_unique<TestSupport::TemporaryStore>([](const QString& keyPath) {
-            return std::make_shared<CountingKeyProvider>(keyPath);
-        });
+        settings_ = std::make_unique<TestSupport::TemporaryStore>(
+            [](const QString& keyPath) { return std::make_shared<CountingKeyProvider>(keyPath); });
         dotenv().loadFromString(QStringLiteral("APP_ENVIRONMENT=local"));
     }
 
@@ -95,9 +95,9 @@ private slots:
 
     void damagedEntriesFailAsTypeFailures() {
         TestSupport::runTask(settings_->store().write(QStringLiteral("local::saved_game_binary.4"),
-                                           QStringLiteral("{not json")));
+                                                      QStringLiteral("{not json")));
         TestSupport::runTask(settings_->store().write(QStringLiteral("local::bookmark.201"),
-                                           QStringLiteral("{\"app_user_id\":\"x\"}")));
+                                                      QStringLiteral("{\"app_user_id\":\"x\"}")));
         SavedGameBinaryRepositoryImpl installations;
         BookmarkRepositoryImpl bookmarks;
         QVERIFY_THROWS_EXCEPTION(TypeFailure, TestSupport::runTask(installations.findByGameId(4)));

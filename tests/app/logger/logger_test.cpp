@@ -30,10 +30,12 @@ private slots:
         QTest::newRow("delivered configuration")
             << std::optional<QString>(QStringLiteral("API_BASE_URL=x\nAPP_ENVIRONMENT=production"))
             << false;
-        QTest::newRow("switch off") << std::optional<QString>(
-            QStringLiteral("APP_ENVIRONMENT=local\nAPP_DEVELOPMENT_LOGGING=false")) << false;
-        QTest::newRow("development") << std::optional<QString>(
-            QStringLiteral("APP_ENVIRONMENT=local\nAPP_DEVELOPMENT_LOGGING=true")) << true;
+        QTest::newRow("switch off") << std::optional<QString>(QStringLiteral(
+                                           "APP_ENVIRONMENT=local\nAPP_DEVELOPMENT_LOGGING=false"))
+                                    << false;
+        QTest::newRow("development") << std::optional<QString>(QStringLiteral(
+                                            "APP_ENVIRONMENT=local\nAPP_DEVELOPMENT_LOGGING=true"))
+                                     << true;
     }
     void developmentFilterDecidesPerEvent() {
         QFETCH(std::optional<QString>, env);
@@ -63,7 +65,8 @@ private slots:
             QVERIFY2(lines.at(i).startsWith(u'│') || lines.at(i).startsWith(u'├'),
                      qPrintable(lines.at(i)));
         const qsizetype message = lines.indexOf(QStringLiteral("│ line one"));
-        const qsizetype error = lines.indexOf(QStringLiteral("│ TovalinException(errorCode: null)"));
+        const qsizetype error =
+            lines.indexOf(QStringLiteral("│ TovalinException(errorCode: null)"));
         const qsizetype stack = lines.indexOf(QStringLiteral("│ #0 first"));
         QVERIFY(message > 0 && error > message && stack > error);
         QCOMPARE(lines.at(message + 1), QStringLiteral("│ line two"));

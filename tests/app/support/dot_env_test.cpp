@@ -11,7 +11,8 @@ private slots:
         const auto values = DotEnv::parse(QStringLiteral(
             "# comment\nAPI_BASE_URL=http://h:1/api?a=b\n\n  APP_ENVIRONMENT = staging \n"
             "QUOTED=\"with # hash\"\nexport EXPORTED=yes\nnot a pair\n=novalue\nEMPTY=\n"));
-        QCOMPARE(values.value(QStringLiteral("API_BASE_URL")), QStringLiteral("http://h:1/api?a=b"));
+        QCOMPARE(values.value(QStringLiteral("API_BASE_URL")),
+                 QStringLiteral("http://h:1/api?a=b"));
         QCOMPARE(values.value(QStringLiteral("APP_ENVIRONMENT")), QStringLiteral("staging"));
         QCOMPARE(values.value(QStringLiteral("QUOTED")), QStringLiteral("with # hash"));
         QCOMPARE(values.value(QStringLiteral("EXPORTED")), QStringLiteral("yes"));

@@ -148,9 +148,8 @@ private slots:
     void initTestCase() { TestSupport::useBuildAssets(); }
 
     void init() {
-        settings_ = std::make_unique<TestSupport::TemporaryStore>([](const QString& keyPath) {
-            return std::make_shared<CountingKeyProvider>(keyPath);
-        });
+        settings_ = std::make_unique<TestSupport::TemporaryStore>(
+            [](const QString& keyPath) { return std::make_shared<CountingKeyProvider>(keyPath); });
         dotenv().loadFromString(QStringLiteral("APP_ENVIRONMENT=staging\n"
                                                "API_BASE_URL=http://127.0.0.1:9"));
 

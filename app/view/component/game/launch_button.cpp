@@ -17,7 +17,9 @@ LaunchButton::LaunchButton(const QString& label, QWidget* parent) : QAbstractBut
     setAccessibleName(label);
 }
 
-QSize LaunchButton::sizeHint() const { return {240, 52}; }
+QSize LaunchButton::sizeHint() const {
+    return {240, 52};
+}
 
 void LaunchButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
