@@ -24,6 +24,7 @@
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -153,6 +154,32 @@ private slots:
         auto again = startApp();
         QTRY_VERIFY_WITH_TIMEOUT(Providers::instance().loginUserNotifier().state().user, 5000);
         QCOMPARE(location(), QStringLiteral("/"));
+    }
+
+    // A screen reader or voice control fills the form and presses the button through the
+    // accessibility interface only.
+    void loginThroughAccessibility() {
+        auto app = startApp();
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/login"), 5000);
+        QTRY_VERIFY(app->window()->findChild<LanguageChangeModal*>());
+        closeAlerts(app.get());
+
+        const auto accessible = [](const QString& objectName) {
+            auto* widget = page()->findChild<QWidget*>(objectName);
+            return widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        };
+        QAccessibleInterface* email = accessible(QStringLiteral("loginEmailField"));
+        QAccessibleInterface* password = accessible(QStringLiteral("loginPasswordField"));
+        QAccessibleInterface* button = accessible(QStringLiteral("loginButton"));
+        QVERIFY(email && password && button && button->actionInterface());
+        QVERIFY(!email->text(QAccessible::Name).isEmpty());
+        email->setText(QAccessible::Value, env_->server().demoEmail());
+        password->editableTextInterface()->replaceText(0, 0, env_->server().demoPassword());
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
+        QCOMPARE(alertTexts(app.get()), QStringList());
+        QTRY_VERIFY(Providers::instance().loginUserNotifier().state().user);
     }
 
     // The window appears with the screen the session's first answer leads to, not with a home

@@ -28,9 +28,10 @@ TovalinTextField::TovalinTextField(TextBufferPtr buffer, const QString& hintText
         setAccessibleDescription(hintText_);
     setText(buffer_->text());
 
-    // textEdited comes from the person only, and the buffer is silent when its text does not
-    // change, so neither side echoes the other back.
-    connect(this, &QLineEdit::textEdited, this,
+    // Every change of the field's text reaches the buffer, however it was made: typing, pasting,
+    // or assistive technology setting the text through the accessibility interface. Neither side
+    // echoes the other back: both ignore a text equal to their own.
+    connect(this, &QLineEdit::textChanged, this,
             [this](const QString& text) { buffer_->setText(text); });
     connect(buffer_.get(), &TextBuffer::textChanged, this, &TovalinTextField::showBufferText);
 }

@@ -4,8 +4,9 @@
 
 #include <QLineEdit>
 
-// A single-line input bound both ways to a shared text buffer: typing edits the buffer, and a
-// change of the buffer from elsewhere shows in the field.
+// A single-line input bound both ways to a shared text buffer: any change of the field's text
+// (typed, pasted, set through the accessibility interface) edits the buffer, and a change of the
+// buffer from elsewhere shows in the field.
 class TovalinTextField : public QLineEdit {
     Q_OBJECT
 public:

@@ -18,6 +18,7 @@
 #include "view/component/tovalin_text_field.h"
 #include "view/notifier/login_user_notifier.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
@@ -209,6 +210,37 @@ private slots:
         buffer->clear();
         QCOMPARE(field.text(), QString());
         QCOMPARE(bufferChanges.size(), 4);
+    }
+
+    // Screen readers and voice control set a field's text through the accessibility interface
+    // (AT-SPI's editable text, UI Automation's value pattern); the buffer must follow as it does
+    // for typing, and its own echo must not come back.
+    void textFieldTakesTextSetThroughAccessibility_data() {
+        QTest::addColumn<bool>("asValue");
+        QTest::newRow("editable text") << false;
+        QTest::newRow("value") << true;
+    }
+    void textFieldTakesTextSetThroughAccessibility() {
+        QFETCH(bool, asValue);
+        TextBufferPtr buffer = makeTextBuffer(QStringLiteral("old"));
+        TovalinTextField field(buffer);
+        QSignalSpy bufferChanges(buffer.get(), &TextBuffer::textChanged);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&field);
+        QVERIFY(accessible);
+        const QString spoken = QStringLiteral("staff@example.com");
+        if (asValue) {
+            accessible->setText(QAccessible::Value, spoken);
+        } else {
+            QVERIFY(accessible->editableTextInterface());
+            accessible->editableTextInterface()->replaceText(0, field.text().size(), spoken);
+        }
+        QCOMPARE(field.text(), spoken);
+        QCOMPARE(buffer->text(), spoken);
+        QCOMPARE(bufferChanges.size(), 1);
+
+        buffer->setText(QStringLiteral("from the state"));
+        QCOMPARE(field.text(), QStringLiteral("from the state"));
+        QCOMPARE(bufferChanges.size(), 2);
     }
 
     void textFieldObscure_data() {
