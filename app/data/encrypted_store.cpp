@@ -4,12 +4,16 @@
 #include "data/store_files.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QTimer>
+
+#include <QCoroTimer>
 
 #include <sodium.h>
 
@@ -103,10 +107,20 @@ void EncryptedStore::passTurn() {
     QTimer::singleShot(0, [next] { next.resume(); });
 }
 
+EncryptedStore::Stamp EncryptedStore::stamp() const {
+    const QFileInfo info(filePath_);
+    if (!info.exists())
+        return {};
+    return {true, info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
 QCoro::Task<std::optional<QString>> EncryptedStore::read(QString key) {
-    if (!loaded_) {
+    if (!isCurrent()) {
         const auto turn = co_await takeTurn();
-        co_await ensureLoaded();
+        co_await ensureKey();
+        // Another operation may have read the file while this one waited for its turn.
+        if (!isCurrent())
+            loadFile();
     }
     const auto it = entries_.constFind(key);
     if (it == entries_.constEnd())
@@ -114,44 +128,85 @@ QCoro::Task<std::optional<QString>> EncryptedStore::read(QString key) {
     co_return *it;
 }
 
+// The changes are built in named variables: g++ 12 miscompiles a std::function made from a lambda
+// inside the co_await operand (the heap was corrupted after two writes).
 QCoro::Task<void> EncryptedStore::write(QString key, QString value) {
-    const auto turn = co_await takeTurn();
-    co_await ensureLoaded();
-    const auto it = entries_.constFind(key);
-    if (it != entries_.constEnd() && *it == value)
-        co_return;
-    QHash<QString, QString> next = entries_;
-    next.insert(key, value);
-    save(next);
-    entries_ = std::move(next);
+    Change store = [value](const std::optional<QString>&) { return value; };
+    co_await change(std::move(key), std::move(store));
 }
 
 QCoro::Task<void> EncryptedStore::remove(QString key) {
-    const auto turn = co_await takeTurn();
-    co_await ensureLoaded();
-    if (!entries_.contains(key))
-        co_return;
-    QHash<QString, QString> next = entries_;
-    next.remove(key);
-    save(next);
-    entries_ = std::move(next);
+    Change drop = [](const std::optional<QString>&) { return std::optional<QString>(); };
+    co_await change(std::move(key), std::move(drop));
 }
 
-QCoro::Task<void> EncryptedStore::ensureLoaded() {
-    if (loaded_)
-        co_return;
-    if (!key_) {
-        KeyProvider::Key key = co_await keyProvider_->obtainKey();
-        if (key.bytes.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES)
-            throw std::runtime_error("the settings store key has the wrong size");
-        key_ = std::move(key);
+QCoro::Task<bool> EncryptedStore::removeIfEquals(QString key, QString expected) {
+    auto removed = std::make_shared<bool>(false);
+    Change dropIfExpected = [expected, removed](const std::optional<QString>& current) {
+        *removed = current == expected;
+        return *removed ? std::nullopt : current;
+    };
+    co_await change(std::move(key), std::move(dropIfExpected));
+    co_return *removed;
+}
+
+QCoro::Task<void> EncryptedStore::change(QString key, Change change) {
+    const auto turn = co_await takeTurn();
+    co_await ensureKey();
+
+    QDir().mkpath(QFileInfo(filePath_).absolutePath());
+    QLockFile lock(lockFilePath(filePath_));
+    QElapsedTimer waited;
+    waited.start();
+    // Another process holds the lock only while it rewrites the file; waiting here in short
+    // steps keeps the event loop running meanwhile.
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || waited.elapsed() > kLockTimeoutMs)
+            throw FileSystemException(lock.error() == QLockFile::PermissionError
+                                          ? FileSystemException::Kind::AccessDenied
+                                          : FileSystemException::Kind::General,
+                                      QStringLiteral("Cannot lock the settings store"), filePath_,
+                                      lock.error() == QLockFile::LockFailedError
+                                          ? QStringLiteral("held by another process")
+                                          : u"cannot create " + lockFilePath(filePath_));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     }
 
-    QFile file(filePath_);
-    if (!file.exists()) {
-        entries_.clear();
-        loaded_ = true;
+    // The file as it is now, with what other processes have written since it was last read.
+    loadFile();
+    const auto it = entries_.constFind(key);
+    const std::optional<QString> current =
+        it == entries_.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    const std::optional<QString> next = change(current);
+    if (next == current)
         co_return;
+    QHash<QString, QString> entries = entries_;
+    if (next)
+        entries.insert(key, *next);
+    else
+        entries.remove(key);
+    save(entries);
+    entries_ = std::move(entries);
+    stamp_ = stamp();
+}
+
+QCoro::Task<void> EncryptedStore::ensureKey() {
+    if (key_)
+        co_return;
+    KeyProvider::Key key = co_await keyProvider_->obtainKey();
+    if (key.bytes.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES)
+        throw std::runtime_error("the settings store key has the wrong size");
+    key_ = std::move(key);
+}
+
+void EncryptedStore::loadFile() {
+    QFile file(filePath_);
+    const Stamp before = stamp();
+    if (!before.exists) {
+        entries_.clear();
+        stamp_ = before;
+        loaded_ = true;
+        return;
     }
     if (!file.open(QIODevice::ReadOnly))
         throw StoreFiles::failure(QStringLiteral("Cannot open the settings store"), filePath_,
@@ -164,6 +219,7 @@ QCoro::Task<void> EncryptedStore::ensureLoaded() {
 
     try {
         entries_ = decode(bytes);
+        stamp_ = before;
     } catch (const Unreadable& e) {
         // Kept for inspection or recovery instead of being overwritten by the next write.
         const QString aside = StoreFiles::moveAside(filePath_);
@@ -171,6 +227,7 @@ QCoro::Task<void> EncryptedStore::ensureLoaded() {
                         u"; starting with an empty store.",
                     QString::fromUtf8(e.what()));
         entries_.clear();
+        stamp_ = stamp();
     }
     loaded_ = true;
 }
@@ -231,7 +288,6 @@ void EncryptedStore::save(const QHash<QString, QString>& entries) {
     sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
     cipher.truncate(static_cast<qsizetype>(cipherSize));
 
-    QDir().mkpath(QFileInfo(filePath_).absolutePath());
     // Written to a temporary file and renamed over the old one on commit.
     QSaveFile file(filePath_);
     if (!file.open(QIODevice::WriteOnly))

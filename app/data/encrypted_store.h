@@ -9,16 +9,23 @@
 
 #include <coroutine>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
 // A text key-value store kept in one file, encrypted and authenticated with XChaCha20-Poly1305.
 //
-// Operations that touch the file take turns, so overlapping writes of different keys all end up in
-// the file. The file is read once; later reads are served from memory. Every change rewrites the
-// file atomically: a crash leaves the previous complete store. A file that cannot be decrypted or
-// parsed is moved aside under a time-stamped name and the store starts empty; one that cannot be
-// read or written at all fails the operation with FileSystemException.
+// Several launchers may run for the same user, each with a store on the same file. Every change is
+// a read-modify-write of the current file under an inter-process lock (a QLockFile beside the
+// store) that changes only its own key, so no instance undoes another's change. Within a process,
+// operations that touch the file take turns, so overlapping writes of different keys all end up in
+// the file. Reads are served from memory while the file keeps the size and modification time it
+// had when it was last read or written here; otherwise it is read again.
+//
+// Every change rewrites the file atomically: a crash leaves the previous complete store. A file
+// that cannot be decrypted or parsed is moved aside under a time-stamped name and the store
+// starts empty; one that cannot be read, written or locked fails the operation with
+// FileSystemException.
 class EncryptedStore {
 public:
     EncryptedStore(QString filePath, std::shared_ptr<KeyProvider> keyProvider);
@@ -30,6 +37,9 @@ public:
     QCoro::Task<void> write(QString key, QString value);
     // Removing a missing key leaves the file alone.
     QCoro::Task<void> remove(QString key);
+    // Removes the entry only while it holds `expected`, so a value written meanwhile (here or by
+    // another process) stays. Returns whether it removed the entry.
+    QCoro::Task<bool> removeIfEquals(QString key, QString expected);
 
     const QString& filePath() const { return filePath_; }
     // Where the key came from; none before the first load.
@@ -38,14 +48,33 @@ public:
     // File layout: magic, format version (both authenticated), nonce, ciphertext with its tag.
     static constexpr char kMagic[4] = {'T', 'V', 'S', 'T'};
     static constexpr char kFormatVersion = 1;
+    // How long a change waits for another process to release the store's lock.
+    static constexpr int kLockTimeoutMs = 10000;
+    // The inter-process lock of the store at `filePath`.
+    static QString lockFilePath(const QString& filePath) { return filePath + u".lock"; }
 
 private:
     class Turn;
     friend class Turn;
 
+    // The file's size and modification time; equal stamps mean the file was not replaced.
+    struct Stamp {
+        bool exists = false;
+        qint64 size = 0;
+        qint64 modifiedMs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    // What a change does to the current value of its key: the new value, or none to remove it.
+    using Change = std::function<std::optional<QString>(const std::optional<QString>& current)>;
+
     Turn takeTurn();
     void passTurn();
-    QCoro::Task<void> ensureLoaded();
+    Stamp stamp() const;
+    bool isCurrent() const { return loaded_ && stamp() == stamp_; }
+    QCoro::Task<void> ensureKey();
+    // Reads the file into memory (with its stamp); an unreadable one is moved aside.
+    void loadFile();
+    QCoro::Task<void> change(QString key, Change change);
     QHash<QString, QString> decode(const QByteArray& file) const;
     void save(const QHash<QString, QString>& entries);
 
@@ -53,6 +82,7 @@ private:
     std::shared_ptr<KeyProvider> keyProvider_;
     std::optional<KeyProvider::Key> key_;
     QHash<QString, QString> entries_;
+    Stamp stamp_;
     bool loaded_ = false;
     bool busy_ = false;
     std::deque<std::coroutine_handle<>> waiting_;

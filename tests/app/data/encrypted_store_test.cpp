@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QCoroTimer>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -99,7 +100,10 @@ bool killWhileWriting(QProcess& process, const QString& folder) {
             char target[4096];
             const ssize_t length = ::readlink(QFile::encodeName(fds + u'/' + entry).constData(),
                                               target, sizeof(target));
-            if (length > 0 && QByteArray(target, length).startsWith(prefix)) {
+            // The lock file beside the store is open for the whole of a change; only the
+            // store's own files show a write in progress.
+            const QByteArray open(target, length > 0 ? length : 0);
+            if (open.startsWith(prefix) && !open.endsWith(".lock")) {
                 process.kill();
                 return true;
             }
@@ -161,12 +165,89 @@ private slots:
         QVERIFY(asideFiles().isEmpty());
     }
 
-    void readsComeFromMemoryAfterTheFirstLoad() {
+    // Reads come from memory while the file is the one last read or written here: its bytes are
+    // not looked at again. A file replaced by another launcher is read anew.
+    void readsFollowTheFile() {
         auto store = openStore();
         TestSupport::runTask(store->write(QStringLiteral("k"), QStringLiteral("v")));
-        QVERIFY(QFile::remove(storePath()));
+        const QByteArray written = readBytes(storePath());
+        const QDateTime modified = QFileInfo(storePath()).lastModified();
+        const auto replaceBytes = [&](const QByteArray& bytes) {
+            writeBytes(storePath(), bytes);
+            QFile file(storePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        };
+        replaceBytes(QByteArray(written.size(), 'x'));
         QCOMPARE(TestSupport::runTask(store->read(QStringLiteral("k"))), QStringLiteral("v"));
-        QVERIFY(!QFile::exists(storePath()));
+        replaceBytes(written);
+        QVERIFY(asideFiles().isEmpty());
+
+        auto other = openStore();
+        TestSupport::runTask(other->write(QStringLiteral("other"), QStringLiteral("x")));
+        QCOMPARE(TestSupport::runTask(store->read(QStringLiteral("other"))), QStringLiteral("x"));
+        QVERIFY(QFile::remove(storePath()));
+        QVERIFY(!TestSupport::runTask(store->read(QStringLiteral("k"))));
+    }
+
+    // Two launchers of one user: a logout in one and a language change in the other both stay.
+    void instancesKeepEachOthersChanges() {
+        auto first = openStore();
+        auto second = openStore();
+        TestSupport::runTask(first->write(QStringLiteral("auth"), QStringLiteral("t1")));
+        QCOMPARE(TestSupport::runTask(second->read(QStringLiteral("auth"))), QStringLiteral("t1"));
+        TestSupport::runTask(first->remove(QStringLiteral("auth")));
+        TestSupport::runTask(second->write(QStringLiteral("language"), QStringLiteral("JAPANESE")));
+        TestSupport::runTask(first->write(QStringLiteral("queue"), QStringLiteral("[1]")));
+
+        auto reopened = openStore();
+        QVERIFY(!TestSupport::runTask(reopened->read(QStringLiteral("auth"))));
+        QCOMPARE(TestSupport::runTask(reopened->read(QStringLiteral("language"))),
+                 QStringLiteral("JAPANESE"));
+        QCOMPARE(TestSupport::runTask(reopened->read(QStringLiteral("queue"))),
+                 QStringLiteral("[1]"));
+
+        // Forgetting a login that another launcher has replaced meanwhile keeps the new one.
+        TestSupport::runTask(first->write(QStringLiteral("auth"), QStringLiteral("t1")));
+        TestSupport::runTask(second->write(QStringLiteral("auth"), QStringLiteral("t2")));
+        QVERIFY(!TestSupport::runTask(
+            first->removeIfEquals(QStringLiteral("auth"), QStringLiteral("t1"))));
+        QCOMPARE(TestSupport::runTask(openStore()->read(QStringLiteral("auth"))),
+                 QStringLiteral("t2"));
+        QVERIFY(TestSupport::runTask(
+            first->removeIfEquals(QStringLiteral("auth"), QStringLiteral("t2"))));
+        QVERIFY(!TestSupport::runTask(openStore()->read(QStringLiteral("auth"))));
+    }
+
+    // Two processes rewriting their own entries of one store at full speed lose nothing of each
+    // other's.
+    void processesKeepEachOthersChanges() {
+        const QString writer = QStringLiteral(TOVALIN_STORE_WRITER);
+        writeBytes(keyPath(), QByteArray(KeyProvider::kKeySize, 'k'));
+        constexpr int kRounds = 150;
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (const QString& entry : {QStringLiteral("first"), QStringLiteral("second")}) {
+            auto process = std::make_unique<QProcess>();
+            process->setProgram(writer);
+            process->setArguments(
+                {storePath(), keyPath(), QStringLiteral("64"), entry, QString::number(kRounds)});
+            process->start();
+            QVERIFY(process->waitForStarted());
+            processes.push_back(std::move(process));
+        }
+        for (auto& process : processes) {
+            QVERIFY(process->waitForFinished(60000));
+            QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process->exitCode(), 0);
+        }
+        auto store = openStore();
+        const QString last = QString::number(kRounds - 1);
+        for (const QString& entry : {QStringLiteral("first"), QStringLiteral("second")}) {
+            const auto value = TestSupport::runTask(store->read(entry));
+            QVERIFY2(value, qPrintable(entry + u" was lost"));
+            QVERIFY(value->startsWith(last + u':') && value->endsWith(u':' + last));
+        }
+        QVERIFY(asideFiles().isEmpty());
     }
 
     void removingAMissingKeyLeavesTheFileAlone() {
@@ -382,6 +463,9 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(
             FileSystemException,
             TestSupport::runTask(store->write(QStringLiteral("k"), QStringLiteral("new"))));
+        // The store follows its file: once the folder is back, it holds the old value.
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(folder + QStringLiteral("-moved"), folder));
         QCOMPARE(TestSupport::runTask(store->read(QStringLiteral("k"))), QStringLiteral("old"));
     }
 
