@@ -10,6 +10,10 @@ namespace {
 const QString kAuthKey = QStringLiteral("key.auth");
 const QString kLanguageKey = QStringLiteral("key.language");
 
+QString storedText(const Auth& auth) {
+    return QString::fromStdString(auth.toJson().dump());
+}
+
 AuthPtr& temporarySlot() {
     static AuthPtr auth;
     return auth;
@@ -32,8 +36,19 @@ QCoro::Task<AuthPtr> AppContext::auth() {
 QCoro::Task<void> AppContext::setAuth(AuthPtr auth) {
     std::optional<QString> value;
     if (auth)
-        value = QString::fromStdString(auth->toJson().dump());
+        value = storedText(*auth);
     co_await AppStorage::write(kAuthKey, value);
+}
+
+QCoro::Task<void> AppContext::forgetRejectedAuth(AuthPtr rejected) {
+    if (!rejected)
+        co_return;
+    AuthPtr& temporary = temporarySlot();
+    if (temporary && temporary->token == rejected->token) {
+        temporary.reset();
+        co_return;
+    }
+    co_await AppStorage::removeIfEquals(kAuthKey, storedText(*rejected));
 }
 
 void AppContext::setTemporaryAuth(AuthPtr auth) {

@@ -16,6 +16,10 @@ public:
     static QCoro::Task<AuthPtr> auth();
     // Stores the login; null removes it.
     static QCoro::Task<void> setAuth(AuthPtr auth);
+    // Forgets a login that the service refused: the player's login held in memory when that was
+    // the one sent, else the stored login while it is still that one, so a login stored since the
+    // request went out stays. Null forgets nothing.
+    static QCoro::Task<void> forgetRejectedAuth(AuthPtr rejected);
     // Memory only; null clears it, which makes the stored login current again.
     static void setTemporaryAuth(AuthPtr auth);
     static AuthPtr temporaryAuth();

@@ -49,3 +49,9 @@ QCoro::Task<void> AppStorage::write(QString key, std::optional<QString> value) {
     else
         co_await target->remove(storedKey);
 }
+
+QCoro::Task<void> AppStorage::removeIfEquals(QString key, QString expected) {
+    const QString storedKey = storageKey(key);
+    const std::shared_ptr<EncryptedStore> target = store();
+    co_await target->removeIfEquals(storedKey, std::move(expected));
+}

@@ -19,6 +19,8 @@ public:
     // Stores `value` under the prefixed key, replacing any earlier value; writing none removes
     // the entry.
     static QCoro::Task<void> write(QString key, std::optional<QString> value);
+    // Removes the entry under the prefixed key only while it holds `expected`.
+    static QCoro::Task<void> removeIfEquals(QString key, QString expected);
 
     // The environment's storage prefix followed by `key`; resolved anew on every call.
     static QString storageKey(const QString& key);

@@ -18,6 +18,7 @@
 #include "support/dot_env.h"
 #include "support/task_runner.h"
 
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -142,7 +143,8 @@ private slots:
         if (!temporaryToken.isEmpty())
             AppContext::setTemporaryAuth(ApiTestEnvironment::login(temporaryToken));
 
-        const HeaderList headers = TestSupport::runTask(ApiInterceptors::requestHeaders());
+        const HeaderList headers = TestSupport::runTask(
+            ApiInterceptors::requestHeaders(TestSupport::runTask(AppContext::auth())));
         QCOMPARE(headerNames(headers),
                  authorization.isEmpty()
                      ? "Content-Type Accept X-DASHBOARD-LANGUAGE User-Agent"_ba
@@ -366,24 +368,49 @@ private slots:
         QCOMPARE(TestSupport::runTask(AppStorage::read(u"key.auth"_s)).has_value(), status != 401);
     }
 
-    // The stored login goes; a player's login held in memory stays, although it was the one
-    // the request carried.
-    void unauthorizedClearsTheStoredLoginOnly() {
-        env_->storeLogin(server().seed().facilityUser.id);
-        const AuthPtr player = ApiTestEnvironment::login(u"player-token"_s);
-        AppContext::setTemporaryAuth(player);
+    // A 401 forgets the login the request carried, and only that one: a refused player's login
+    // leaves the facility's stored login, which the next request carries again.
+    void unauthorizedForgetsTheLoginThatWasSent() {
+        const AuthPtr facility = env_->storeLogin(server().seed().facilityUser.id);
+        AppContext::setTemporaryAuth(ApiTestEnvironment::login(u"player-token"_s));
 
         const Failure failure = failureOf([&] { send(get(u"/v1/users/me"_s)); });
         QCOMPARE(failure.type, QByteArray(typeid(UnauthorizedException).name()));
         QCOMPARE(server().requests().at(0).header("Authorization"), "Bearer player-token"_ba);
-        QVERIFY(!TestSupport::runTask(AppStorage::read(u"key.auth"_s)));
-        QCOMPARE(AppContext::temporaryAuth(), player);
+        QVERIFY(!AppContext::temporaryAuth());
+        QCOMPARE(TestSupport::runTask(AppContext::auth())->token, facility->token);
 
-        // Without the player's login the next request goes out without any login.
-        AppContext::setTemporaryAuth(nullptr);
+        QCOMPARE(send(get(u"/v1/users/me"_s)).status, 200);
+        QCOMPARE(server().requests().at(1).header("Authorization"),
+                 "Bearer "_ba + facility->token.toLatin1());
+
+        // Once the service forgets the facility's login too, that one goes, and the next
+        // request carries no login at all.
+        server().forgetTokens();
         QCOMPARE(failureOf([&] { send(get(u"/v1/users/me"_s)); }).type,
                  QByteArray(typeid(UnauthorizedException).name()));
-        QVERIFY(!server().requests().at(1).hasHeader("Authorization"));
+        QVERIFY(!TestSupport::runTask(AppStorage::read(u"key.auth"_s)));
+        failureOf([&] { send(get(u"/v1/users/me"_s)); });
+        QVERIFY(!server().requests().at(3).hasHeader("Authorization"));
+    }
+
+    // The refusal of an old login, arriving after a new login was stored, keeps the new one.
+    void lateUnauthorizedKeepsANewerLogin() {
+        env_->storeLogin(server().seed().facilityUser.id);
+        ScriptedAnswer refused = ScriptedAnswer::error(401, "UNAUTHORIZED");
+        refused.delay = std::chrono::milliseconds(300);
+        server().setScriptedAnswer(u"GET"_s, u"/v1/users/me"_s, refused);
+
+        const auto client = ApiClientCreator::create();
+        auto request = client->send(get(u"/v1/users/me"_s));
+        const AuthPtr newer = ApiTestEnvironment::login(u"newer-token"_s);
+        auto storeNewer = [](AuthPtr auth) -> QCoro::Task<void> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+            co_await AppContext::setAuth(auth);
+        };
+        TestSupport::runTask(storeNewer(newer));
+        QVERIFY_THROWS_EXCEPTION(UnauthorizedException, TestSupport::runTask(std::move(request)));
+        QCOMPARE(TestSupport::runTask(AppContext::auth())->token, newer->token);
     }
 
     void validLoginPasses() {

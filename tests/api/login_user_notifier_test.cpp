@@ -186,6 +186,34 @@ private slots:
         QVERIFY(unhandled_.isEmpty());
     }
 
+    // The service forgets every login while a player is switched in: the next request is
+    // refused, and a new login must work from its first request on, as the facility account.
+    void loginAfterTheServiceForgotAPlayersLogin() {
+        env_->storeLogin(int(kFacilityAccount));
+        createNotifier();
+        TestSupport::runTask(notifier_->sync());
+        TestSupport::runTask(notifier_->switchUser(kPlayer));
+        QTRY_VERIFY(notifier_->state().user && notifier_->state().user->id == kPlayer);
+
+        env_->server().forgetTokens();
+        QVERIFY_THROWS_EXCEPTION(UnauthorizedException, TestSupport::runTask(notifier_->sync()));
+
+        typeLogin(env_->server().demoEmail(), env_->server().demoPassword());
+        env_->server().clearRequests();
+        TestSupport::runTask(notifier_->login());
+        QCOMPARE(notifier_->state().user->id, kFacilityAccount);
+        QVERIFY(!notifier_->state().temporaryAuth);
+        QVERIFY(!notifier_->state().isLoggedInToTemporaryAuth());
+        const AuthPtr stored = TestSupport::runTask(AppContext::auth());
+        QVERIFY(stored);
+        const QList<RecordedRequest> me =
+            env_->server().requests(QStringLiteral("GET"), QStringLiteral("/v1/users/me"));
+        QCOMPARE(me.size(), 1);
+        QCOMPARE(me.first().header("Authorization"), "Bearer " + stored->token.toLatin1());
+        QTRY_COMPARE(notifier_->state().facilityUsers.size(), 4);
+        QVERIFY(unhandled_.isEmpty());
+    }
+
     void facilityLogoutRemovesTokenAndEndsUnauthorized() {
         env_->storeLogin(int(kFacilityAccount));
         createNotifier();

@@ -291,7 +291,18 @@ void DevServer::Impl::answerAdmin(const RecordedRequest& request, const httplib:
         writeJson(res, 200, body);
         return;
     }
-    error(404, "admin endpoints: GET/POST /__admin/scenario, POST /__admin/games/<id>/bump");
+    if (request.path == u"/__admin/forget-tokens") {
+        if (request.method != u"POST") {
+            error(405, "POST");
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        api_.forgetTokens();
+        writeJson(res, 200, ordered_json::object());
+        return;
+    }
+    error(404, "admin endpoints: GET/POST /__admin/scenario, POST /__admin/games/<id>/bump,"
+               " POST /__admin/forget-tokens");
 }
 
 void DevServer::Impl::answerPackage(const RecordedRequest& request, const httplib::Request& req,
@@ -696,6 +707,11 @@ QString DevServer::issueToken(int userId) {
 void DevServer::keepTokensIn(const QString& path) {
     std::lock_guard lock(d_->mutex_);
     d_->api_.keepTokensIn(path);
+}
+
+void DevServer::forgetTokens() {
+    std::lock_guard lock(d_->mutex_);
+    d_->api_.forgetTokens();
 }
 
 void DevServer::setScriptedAnswer(const QString& method, const QString& path,

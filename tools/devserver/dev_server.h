@@ -49,6 +49,9 @@ public:
     QString issueToken(int userId);
     // Keeps issued tokens in a file and accepts those it lists (see PlatformApi::keepTokensIn).
     void keepTokensIn(const QString& path);
+    // Every login issued so far is refused from now on (401), as by a service that restarted
+    // with a fresh token file.
+    void forgetTokens();
 
     // Answers requests for exactly this method and path (no query) with `answer` instead of
     // the service's own answer, before any token check or scenario.

@@ -295,6 +295,12 @@ void PlatformApi::keepTokensIn(const QString& path) {
     tokenFile_ = path;
 }
 
+void PlatformApi::forgetTokens() {
+    tokens_.clear();
+    if (!tokenFile_.isEmpty())
+        QFile(tokenFile_).resize(0);
+}
+
 QString PlatformApi::bumpVersion(int gameId) {
     auto it = versions_.find(gameId);
     if (it == versions_.end())

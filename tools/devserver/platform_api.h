@@ -62,6 +62,9 @@ public:
     // Lines of unknown accounts are ignored. Throws std::runtime_error when the file cannot be
     // opened.
     void keepTokensIn(const QString& path);
+    // Every issued login becomes invalid, as after a restart without a token file (a kept token
+    // file is emptied).
+    void forgetTokens();
     // Raises the game's version by one patch step and returns the new version text;
     // std::out_of_range for an unknown game.
     QString bumpVersion(int gameId);

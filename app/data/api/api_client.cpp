@@ -1,6 +1,7 @@
 #include "data/api/api_client.h"
 
 #include "data/api/api_interceptors.h"
+#include "data/app_context.h"
 #include "data/logger/logger.h"
 #include "domain/exception/transport_exception.h"
 
@@ -170,7 +171,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
     if (request.body)
         payload = QByteArray::fromStdString(request.body->dump());
 
-    request.headers = co_await ApiInterceptors::requestHeaders();
+    const AuthPtr auth = co_await AppContext::auth();
+    request.headers = co_await ApiInterceptors::requestHeaders(auth);
 
     const int timeoutMs = requestTimeoutMs();
     for (int redirects = 0;; ++redirects) {
@@ -231,7 +233,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
         for (const auto& [name, value] : rawHeaders)
             headers.append({name.toLower(), value});
         const ApiResponse response = decode(status.toInt(), std::move(headers), body);
-        ApiInterceptors::handleResponse(response);
+        co_await ApiInterceptors::handleResponse(response, auth);
         co_return response;
     }
 }

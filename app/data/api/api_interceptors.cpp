@@ -58,7 +58,7 @@ QString headerText(const HeaderList& headers) {
 
 namespace ApiInterceptors {
 
-QCoro::Task<HeaderList> requestHeaders() {
+QCoro::Task<HeaderList> requestHeaders(AuthPtr auth) {
     const auto language = co_await AppContext::language();
     const QByteArray code = language == Language::JAPANESE ? "ja" : "en";
     HeaderList headers{
@@ -67,7 +67,6 @@ QCoro::Task<HeaderList> requestHeaders() {
         {"X-DASHBOARD-LANGUAGE", code},
         {"User-Agent", "Tovalin/Windows"},
     };
-    const AuthPtr auth = co_await AppContext::auth();
     if (auth)
         headers.append({"Authorization", "Bearer " + auth->token.toUtf8()});
     co_return headers;
@@ -99,14 +98,14 @@ QString debugEntry(const ApiResponse& response) {
            kIndent;
 }
 
-void handleResponse(const ApiResponse& response) {
+QCoro::Task<void> handleResponse(ApiResponse response, AuthPtr sentAuth) {
     const auto contentType = response.header("content-type");
     if (contentType && contentType->contains("application/json"))
         log().debug(debugEntry(response));
 
     const int status = response.status;
     if (status >= 200 && status <= 299)
-        return;
+        co_return;
 
     switch (status) {
     case 400: {
@@ -119,8 +118,14 @@ void handleResponse(const ApiResponse& response) {
         throw TovalinException(error.errorCode, error.displayMessage, error.message);
     }
     case 401: {
-        // The login is gone whatever the body looks like; reading it may still fail.
-        Async::startDetached(AppContext::setAuth(nullptr));
+        // The login that was sent is gone whatever the body looks like; reading it may still
+        // fail. Only that one: a player's refused login must not take the facility's stored one
+        // with it, nor may a late answer to an old request remove a login stored since.
+        try {
+            co_await AppContext::forgetRejectedAuth(sentAuth);
+        } catch (...) {
+            Async::reportFailure(std::current_exception());
+        }
         const ErrorBody error = readErrorBody(response);
         throw UnauthorizedException(error.errorCode, std::nullopt, error.message);
     }

@@ -93,9 +93,13 @@ QCoro::Task<void> LoginUserNotifier::login() {
             S::current().validation__required(S::current().label__password()));
 
     const AuthPtr auth = co_await repository_->login(email, password);
+    // A new login starts as the facility account: a player switched in before (whose login the
+    // service may have dropped with the facility's) must not carry over into it.
+    AppContext::setTemporaryAuth(nullptr);
     co_await AppContext::setAuth(auth);
     if (!self)
         co_return;
+    update([](LoginUserState& state) { state.temporaryAuth.reset(); });
     state().clearPassword();
     co_await sync();
 }
