@@ -32,11 +32,11 @@ struct Providers::Entries {
     std::shared_ptr<SavedGameBinaryRepository> savedGameBinaryRepository;
     std::shared_ptr<BookmarkRepository> bookmarkRepository;
     std::shared_ptr<BinaryDownloader> binaryDownloader;
-    std::unique_ptr<LoginUserNotifier> loginUserNotifier;
-    std::unique_ptr<LoadingStateNotifier> loadingStateNotifier;
-    std::unique_ptr<MenuBarStateNotifier> menuBarStateNotifier;
-    std::unique_ptr<ProfileNotifier> profileNotifier;
-    std::unique_ptr<FacilityProfileStateNotifier> facilityProfileNotifier;
+    std::shared_ptr<LoginUserNotifier> loginUserNotifier;
+    std::shared_ptr<LoadingStateNotifier> loadingStateNotifier;
+    std::shared_ptr<MenuBarStateNotifier> menuBarStateNotifier;
+    std::shared_ptr<ProfileNotifier> profileNotifier;
+    std::shared_ptr<FacilityProfileStateNotifier> facilityProfileNotifier;
 };
 
 namespace {
@@ -54,7 +54,17 @@ std::shared_ptr<Interface> lazily(std::shared_ptr<Interface>& entry) {
 } // namespace
 
 Providers::Providers() : entries_(std::make_unique<Entries>()) {}
-Providers::~Providers() = default;
+Providers::~Providers() {
+    // Operations still running keep their holders alive past the container; retired, they call
+    // none of the hooks that lead back into it.
+    const std::shared_ptr<StateNotifierBase> holders[] = {
+        entries_->loginUserNotifier, entries_->loadingStateNotifier, entries_->menuBarStateNotifier,
+        entries_->profileNotifier, entries_->facilityProfileNotifier};
+    for (const auto& holder : holders) {
+        if (holder)
+            holder->retire();
+    }
+}
 
 Providers& Providers::instance() {
     auto& providers = instanceStorage();
@@ -123,7 +133,7 @@ LoginUserNotifier& Providers::loginUserNotifier() {
             facilityProfileNotifier().fill(facility, *user);
         };
         entries_->loginUserNotifier =
-            std::make_unique<LoginUserNotifier>(userRepository(), std::move(hooks));
+            StateNotifierBase::make<LoginUserNotifier>(userRepository(), std::move(hooks));
         Async::startDetached(entries_->loginUserNotifier->firstSync());
     }
     return *entries_->loginUserNotifier;
@@ -142,13 +152,13 @@ void Providers::reloadUserData() {
 
 LoadingStateNotifier& Providers::loadingStateNotifier() {
     if (!entries_->loadingStateNotifier)
-        entries_->loadingStateNotifier = std::make_unique<LoadingStateNotifier>();
+        entries_->loadingStateNotifier = StateNotifierBase::make<LoadingStateNotifier>();
     return *entries_->loadingStateNotifier;
 }
 
 MenuBarStateNotifier& Providers::menuBarStateNotifier() {
     if (!entries_->menuBarStateNotifier)
-        entries_->menuBarStateNotifier = std::make_unique<MenuBarStateNotifier>();
+        entries_->menuBarStateNotifier = StateNotifierBase::make<MenuBarStateNotifier>();
     return *entries_->menuBarStateNotifier;
 }
 
@@ -157,7 +167,7 @@ ProfileNotifier& Providers::profileNotifier() {
         auto users = userRepository();
         auto bodyParts = bodyPartRepository();
         entries_->profileNotifier =
-            std::make_unique<ProfileNotifier>(std::move(users), std::move(bodyParts));
+            StateNotifierBase::make<ProfileNotifier>(std::move(users), std::move(bodyParts));
         Async::startDetached(entries_->profileNotifier->sync());
     }
     return *entries_->profileNotifier;
@@ -167,7 +177,7 @@ FacilityProfileStateNotifier& Providers::facilityProfileNotifier() {
     if (!entries_->facilityProfileNotifier) {
         auto facilities = facilityRepository();
         auto users = userRepository();
-        entries_->facilityProfileNotifier = std::make_unique<FacilityProfileStateNotifier>(
+        entries_->facilityProfileNotifier = StateNotifierBase::make<FacilityProfileStateNotifier>(
             std::move(facilities), std::move(users), [this] { return loginUserNotifier().state(); },
             [this] { Async::startDetached(loginUserNotifier().sync()); });
     }

@@ -34,7 +34,7 @@ class LoginUserNotifierTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ApiTestEnvironment> env_;
-    std::unique_ptr<LoginUserNotifier> notifier_;
+    std::shared_ptr<LoginUserNotifier> notifier_;
     HookCalls calls_;
     QList<std::exception_ptr> unhandled_;
 
@@ -48,8 +48,8 @@ class LoginUserNotifierTest : public QObject {
         };
         hooks.restartGameList = [this] { ++calls_.restartGameList; };
         hooks.syncGameList = [this] { ++calls_.syncGameList; };
-        notifier_ = std::make_unique<LoginUserNotifier>(std::make_shared<UserRepositoryImpl>(),
-                                                        std::move(hooks));
+        notifier_ = StateNotifierBase::make<LoginUserNotifier>(
+            std::make_shared<UserRepositoryImpl>(), std::move(hooks));
     }
 
     void typeLogin(const QString& email, const QString& password) {

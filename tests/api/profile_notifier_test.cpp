@@ -115,14 +115,14 @@ class ProfileNotifierTest : public QObject {
         return sent("PUT", QStringLiteral("/v1/facilities/10"));
     }
 
-    static std::unique_ptr<ProfileNotifier> playerProfile() {
-        return std::make_unique<ProfileNotifier>(std::make_shared<UserRepositoryImpl>(),
-                                                 std::make_shared<BodyPartRepositoryImpl>());
+    static std::shared_ptr<ProfileNotifier> playerProfile() {
+        return StateNotifierBase::make<ProfileNotifier>(std::make_shared<UserRepositoryImpl>(),
+                                                        std::make_shared<BodyPartRepositoryImpl>());
     }
-    static std::unique_ptr<FacilityProfileStateNotifier>
+    static std::shared_ptr<FacilityProfileStateNotifier>
     facilityProfile(FacilityProfileStateNotifier::LoginStateReader session,
                     FacilityProfileStateNotifier::SessionSync sync = {}) {
-        return std::make_unique<FacilityProfileStateNotifier>(
+        return StateNotifierBase::make<FacilityProfileStateNotifier>(
             std::make_shared<FacilityRepositoryImpl>(), std::make_shared<UserRepositoryImpl>(),
             std::move(session), std::move(sync));
     }

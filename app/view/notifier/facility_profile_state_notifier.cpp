@@ -3,8 +3,6 @@
 #include "domain/exception/tovalin_exception.h"
 #include "l10n/s.h"
 
-#include <QPointer>
-
 FacilityProfileStateNotifier::FacilityProfileStateNotifier(
     std::shared_ptr<FacilityRepository> facilityRepository,
     std::shared_ptr<UserRepository> userRepository, LoginStateReader loginState,
@@ -48,7 +46,7 @@ bool FacilityProfileStateNotifier::isInvalidInput() {
 }
 
 QCoro::Task<void> FacilityProfileStateNotifier::updateProfile() {
-    QPointer<FacilityProfileStateNotifier> self(this);
+    const auto keep = keepAlive();
     const LoginUserState login = loginState_ ? loginState_() : LoginUserState();
     if (!login.user || !login.user->workplace)
         co_return;
@@ -72,12 +70,10 @@ QCoro::Task<void> FacilityProfileStateNotifier::updateProfile() {
     const QString phoneNumber = current.phoneNumberController->text();
 
     co_await userRepository_->updateProfile(fullName);
-    if (!self)
-        co_return;
     co_await facilityRepository_->updateProfile(facilityId, name, organization, formats,
                                                 numOfTherapist, userCapacity, website, phoneNumber);
-    if (self && self->syncSession_)
-        self->syncSession_();
+    if (syncSession_ && !isRetired())
+        syncSession_();
 }
 
 void FacilityProfileStateNotifier::addServiceFormat(qint64 format) {

@@ -4,7 +4,6 @@
 #include "view/state/loading_state.h"
 
 #include <QCoroTask>
-#include <QPointer>
 
 class LoadingStateNotifier : public StateNotifier<LoadingState> {
     Q_OBJECT
@@ -18,23 +17,20 @@ public:
     // failure reaches the caller unchanged.
     template <typename T>
     QCoro::Task<T> loading(QCoro::Task<T> action, std::optional<QString> label = std::nullopt) {
-        QPointer<LoadingStateNotifier> self(this);
+        const auto keep = keepAlive();
         startLoading(std::move(label));
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await std::move(action);
-                if (self)
-                    self->endLoading();
+                endLoading();
                 co_return;
             } else {
                 T result = co_await std::move(action);
-                if (self)
-                    self->endLoading();
+                endLoading();
                 co_return result;
             }
         } catch (...) {
-            if (self)
-                self->endLoading();
+            endLoading();
             throw;
         }
     }

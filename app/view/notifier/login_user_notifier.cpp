@@ -5,8 +5,6 @@
 #include "l10n/s.h"
 #include "support/async.h"
 
-#include <QPointer>
-
 namespace {
 LoginUserState initialState() {
     LoginUserState state;
@@ -15,30 +13,30 @@ LoginUserState initialState() {
     return state;
 }
 
-void run(const std::function<void()>& hook) {
-    if (hook)
+} // namespace
+
+void LoginUserNotifier::run(const std::function<void()>& hook) const {
+    if (hook && !isRetired())
         hook();
 }
-} // namespace
 
 LoginUserNotifier::LoginUserNotifier(std::shared_ptr<UserRepository> repository,
                                      LoginSessionHooks hooks)
-    : StateNotifier(initialState()), repository_(std::move(repository)), hooks_(std::move(hooks)) {
+    : StateNotifier(initialState()), repository_(std::move(repository)), hooks_(std::move(hooks)) {}
+
+void LoginUserNotifier::start() {
     Async::startDetached(readStoredLanguage());
 }
 
 QCoro::Task<void> LoginUserNotifier::readStoredLanguage() {
-    QPointer<LoginUserNotifier> self(this);
+    const auto keep = keepAlive();
     const auto language = co_await AppContext::language();
-    if (self)
-        self->update([&](LoginUserState& state) { state.language = language; });
+    update([&](LoginUserState& state) { state.language = language; });
 }
 
 QCoro::Task<void> LoginUserNotifier::sync() {
-    QPointer<LoginUserNotifier> self(this);
+    const auto keep = keepAlive();
     const UserPtr user = co_await repository_->me();
-    if (!self)
-        co_return;
     update([&](LoginUserState& state) { state.user = user; });
     run(hooks_.reloadUserData);
 
@@ -47,25 +45,22 @@ QCoro::Task<void> LoginUserNotifier::sync() {
         run(hooks_.resetFacilityProfile);
         co_return;
     }
-    if (hooks_.fillFacilityProfile)
+    if (hooks_.fillFacilityProfile && !isRetired())
         hooks_.fillFacilityProfile(*user->workplace, user);
 
     const QList<UserPtr> players = co_await repository_->facilityUsers();
-    if (self)
-        self->update([&](LoginUserState& state) { state.facilityUsers = players; });
+    update([&](LoginUserState& state) { state.facilityUsers = players; });
 }
 
 QCoro::Task<void> LoginUserNotifier::firstSync() {
-    QPointer<LoginUserNotifier> self(this);
+    const auto keep = keepAlive();
     try {
         co_await sync();
     } catch (...) {
-        if (self)
-            self->tellFirstSyncEnded();
+        tellFirstSyncEnded();
         throw;
     }
-    if (self)
-        tellFirstSyncEnded();
+    tellFirstSyncEnded();
 }
 
 void LoginUserNotifier::tellFirstSyncEnded() {
@@ -80,7 +75,7 @@ void LoginUserNotifier::tellFirstSyncEnded() {
 }
 
 QCoro::Task<void> LoginUserNotifier::login() {
-    QPointer<LoginUserNotifier> self(this);
+    const auto keep = keepAlive();
     const QString email = state().emailController->text();
     const QString password = state().passwordController->text();
     if (email.isEmpty())
@@ -97,32 +92,26 @@ QCoro::Task<void> LoginUserNotifier::login() {
     // service may have dropped with the facility's) must not carry over into it.
     AppContext::setTemporaryAuth(nullptr);
     co_await AppContext::setAuth(auth);
-    if (!self)
-        co_return;
     update([](LoginUserState& state) { state.temporaryAuth.reset(); });
     state().clearPassword();
     co_await sync();
 }
 
 QCoro::Task<void> LoginUserNotifier::logout() {
-    QPointer<LoginUserNotifier> self(this);
+    const auto keep = keepAlive();
     if (state().isLoggedInToTemporaryAuth()) {
         AppContext::setTemporaryAuth(nullptr);
         update([](LoginUserState& state) { state.temporaryAuth = TemporaryAuth{}; });
     } else {
         co_await AppContext::setAuth(nullptr);
-        if (!self)
-            co_return;
         update([](LoginUserState& state) { state.user = nullptr; });
     }
     Async::startDetached(sync());
 }
 
 QCoro::Task<void> LoginUserNotifier::switchUser(qint64 appUserId) {
-    QPointer<LoginUserNotifier> self(this);
+    const auto keep = keepAlive();
     const AuthPtr auth = co_await repository_->switchUser(appUserId);
-    if (!self)
-        co_return;
     AppContext::setTemporaryAuth(auth);
     update([&](LoginUserState& state) {
         const auto& plan = state.user ? state.user->plan : std::optional<Plan>();
@@ -139,17 +128,14 @@ void LoginUserNotifier::readPolicy() {
 }
 
 QCoro::Task<void> LoginUserNotifier::approvePolicy() {
-    QPointer<LoginUserNotifier> self(this);
+    const auto keep = keepAlive();
     co_await repository_->approvePolicy();
-    if (self)
-        run(hooks_.syncGameList);
+    run(hooks_.syncGameList);
 }
 
 QCoro::Task<void> LoginUserNotifier::changeLanguage(Language language) {
-    QPointer<LoginUserNotifier> self(this);
+    const auto keep = keepAlive();
     co_await AppContext::setLanguage(language);
-    if (!self)
-        co_return;
     update([&](LoginUserState& state) { state.language = language; });
     run(hooks_.restartGameList);
 }

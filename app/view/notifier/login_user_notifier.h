@@ -52,9 +52,15 @@ public:
 signals:
     void firstSyncEnded();
 
+protected:
+    // Starts reading the stored language.
+    void start() override;
+
 private:
     QCoro::Task<void> readStoredLanguage();
     void tellFirstSyncEnded();
+    // Runs a hook unless this holder is retired.
+    void run(const std::function<void()>& hook) const;
 
     std::shared_ptr<UserRepository> repository_;
     LoginSessionHooks hooks_;

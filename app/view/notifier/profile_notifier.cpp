@@ -3,7 +3,6 @@
 #include "domain/constant/country.h"
 #include "l10n/s.h"
 
-#include <QPointer>
 #include <QTime>
 
 namespace {
@@ -22,13 +21,9 @@ ProfileNotifier::ProfileNotifier(std::shared_ptr<UserRepository> userRepository,
       bodyPartRepository_(std::move(bodyPartRepository)) {}
 
 QCoro::Task<void> ProfileNotifier::sync() {
-    QPointer<ProfileNotifier> self(this);
+    const auto keep = keepAlive();
     const UserPtr user = co_await userRepository_->me();
-    if (!self)
-        co_return;
     const QList<BodyPartPtr> bodyParts = co_await bodyPartRepository_->list();
-    if (!self)
-        co_return;
     update([&](ProfileState& state) {
         state.user = user;
         state.bodyParts = bodyParts;
@@ -72,7 +67,7 @@ void ProfileNotifier::validate() {
 }
 
 QCoro::Task<void> ProfileNotifier::updateProfile() {
-    QPointer<ProfileNotifier> self(this);
+    const auto keep = keepAlive();
     validate();
     if (!state().validationErrors.isEmpty())
         co_return;
@@ -86,8 +81,6 @@ QCoro::Task<void> ProfileNotifier::updateProfile() {
     options.desiredPart = current.desiredPartId;
     options.diseaseName = current.diseaseNameController->text();
     co_await userRepository_->updateProfile(current.fullNameController->text(), options);
-    if (!self)
-        co_return;
     co_await sync();
 }
 

@@ -8,9 +8,9 @@
 
 // A container entry whose state holder is thrown away and built anew, e.g. when it belongs to the
 // user of a login state that has changed. `replace` retires the current holder and lets go of it;
-// the next `get` builds a fresh one. A holder's running operations keep it alive through their
-// own reference (`shared_from_this()` taken before the first wait), so a replaced holder is freed
-// only when its last operation has ended, and publishes nothing meanwhile.
+// the next `get` builds a fresh one. A holder's running operations keep it alive (see
+// StateNotifierBase), so a replaced holder is freed only when its last operation has ended, and
+// publishes nothing meanwhile.
 template <typename Holder> class ReplaceableEntry {
     static_assert(std::is_base_of_v<StateNotifierBase, Holder>);
 
@@ -36,11 +36,8 @@ public:
         current_.reset();
     }
 
-    // Holders are QObjects: delete them from the event loop, never from inside one of their own
-    // signals or coroutines.
     template <typename... Args> static std::shared_ptr<Holder> make(Args&&... args) {
-        return std::shared_ptr<Holder>(new Holder(std::forward<Args>(args)...),
-                                       [](Holder* holder) { holder->deleteLater(); });
+        return StateNotifierBase::make<Holder>(std::forward<Args>(args)...);
     }
 
 private:

@@ -14,15 +14,14 @@
 
 namespace {
 
-class CountingHolder : public StateNotifier<int>,
-                       public std::enable_shared_from_this<CountingHolder> {
+class CountingHolder : public StateNotifier<int> {
 public:
     CountingHolder() { ++alive; }
     ~CountingHolder() override { --alive; }
 
     // Waits, then counts one up; keeps the holder alive while it waits.
     QCoro::Task<void> slowIncrement(int milliseconds) {
-        const auto self = shared_from_this();
+        const auto keep = keepAlive();
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(milliseconds);

@@ -268,16 +268,16 @@ private slots:
     // The count can come from the notices' holder: a bar follows every change it announces.
     void unreadBadgeFollowsItsSource() {
         signIn(facilityAccount());
-        LoadingStateNotifier changes;
+        const auto changes = StateNotifierBase::make<LoadingStateNotifier>();
         int unread = 2;
-        MyAppBar::setNoticeSource({[&unread] { return unread; }, &changes, {}});
+        MyAppBar::setNoticeSource({[&unread] { return unread; }, changes.get(), {}});
         AppScaffold* scaffold = showScaffold(homeFields());
         MyAppBar::setNoticeSource({});
         QLabel* badge = find<QLabel>(scaffold, "noticesBadge");
         QVERIFY(badge->isVisible());
         QCOMPARE(badge->text(), QStringLiteral("2"));
         unread = 0;
-        changes.startLoading();
+        changes->startLoading();
         QVERIFY(!badge->isVisible());
     }
 
