@@ -16,17 +16,8 @@ NetworkByteStream::~NetworkByteStream() {
 
 QCoro::Task<void> NetworkByteStream::head() {
     auto self = shared_from_this();
-    // Not the head of a redirect that the network layer follows.
-    const auto arrived = [this] {
-        if (reply_->isFinished())
-            return true;
-        const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return false;
-        const int code = status.toInt();
-        return code < 300 || code >= 400 || !reply_->hasRawHeader("Location");
-    };
-    while (reply_ && !arrived())
+    while (reply_ && !reply_->isFinished() &&
+           !reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         co_await change();
 }
 
