@@ -13,6 +13,6 @@ public:
 
     // Sends the request and completes once the answer's head has arrived, with the announced size
     // and the body still to be read. Throws TransportException when there is no answer, or when
-    // the answer is not a success (2xx) after redirects.
+    // the answer is not a success (2xx) after the redirects that RedirectPolicy follows.
     virtual QCoro::Task<BinaryResponse> download(QString url);
 };

@@ -7,6 +7,7 @@
 #include "data/api/api_client.h"
 #include "data/api/api_client_creator.h"
 #include "data/api/api_interceptors.h"
+#include "data/api/redirect_policy.h"
 #include "data/app_context.h"
 #include "data/app_storage.h"
 #include "data/logger/logger.h"
@@ -654,7 +655,7 @@ private slots:
         QCOMPARE(failure.type, QByteArray(typeid(TovalinException).name()));
         QCOMPARE(failure.displayMessage,
                  std::optional<QString>(u"An error has occurred. Please try again later"_s));
-        QCOMPARE(server().requests().size(), qsizetype(ApiClient::kMaxRedirects + 1));
+        QCOMPARE(server().requests().size(), qsizetype(RedirectPolicy::kMaxRedirects + 1));
     }
 
     // --- configuration ---------------------------------------------------------------------

@@ -1,39 +1,87 @@
 // The package downloader against the demo service and a raw loopback peer: announced size, the
-// body delivered whole after a late listener, no login sent, failures before and during the body,
-// cancelling.
+// body read whole by a late reader, no login sent, failures before and during the body, a failure
+// of the reader's own work, cancelling.
 
 #include "api_test_environment.h"
 
+#include "data/api/api_client.h"
 #include "data/binary_downloader.h"
+#include "domain/exception/file_system_exception.h"
 #include "domain/exception/transport_exception.h"
-#include "support/async.h"
 #include "support/task_runner.h"
 
+#include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-// What a listener received.
+// What a reader got: the bytes in order, how many chunks, and the failure that ended the body.
 struct Received {
     QByteArray bytes;
     int chunks = 0;
-    bool done = false;
-    std::exception_ptr error;
-    bool ended() const { return done || error; }
+    std::exception_ptr failure;
 };
 
-void listen(const BinaryResponse& response, const std::shared_ptr<Received>& into) {
-    response.bytes->listen({[into](const QByteArray& chunk) {
-                                into->bytes += chunk;
-                                ++into->chunks;
-                            },
-                            [into] { into->done = true; },
-                            [into](std::exception_ptr error) { into->error = error; }});
+// Reads the body to its end or its failure; `onChunk` runs after each chunk, in the reader.
+QCoro::Task<Received> readBody(std::shared_ptr<ByteStream> bytes,
+                               std::function<void(const Received&)> onChunk = {}) {
+    Received received;
+    try {
+        while (const std::optional<QByteArray> chunk = co_await bytes->next()) {
+            received.bytes += *chunk;
+            ++received.chunks;
+            if (onChunk)
+                onChunk(received);
+        }
+    } catch (const TransportException&) {
+        received.failure = std::current_exception();
+    }
+    co_return received;
+}
+
+// Writes the body to `path` as the package download does; a failed write ends the download.
+QCoro::Task<qint64> writeBody(BinaryResponse response, QString path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw FileSystemException(FileSystemException::Kind::General, u"open"_s, path,
+                                  file.errorString());
+    qint64 written = 0;
+    while (const std::optional<QByteArray> chunk = co_await response.bytes->next()) {
+        if (file.write(*chunk) != chunk->size())
+            throw FileSystemException(FileSystemException::Kind::General, u"write"_s, path,
+                                      file.errorString());
+        written += chunk->size();
+    }
+    co_return written;
+}
+
+// The body as a plain client gets it.
+QByteArray reference(const QString& url) {
+    QNetworkAccessManager plain;
+    std::unique_ptr<QNetworkReply> reply(plain.get(QNetworkRequest{QUrl(url)}));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    return reply->readAll();
+}
+
+// The downloads under way in the program's HTTP client.
+QList<QNetworkReply*> openReplies() {
+    return ApiClient::network().findChildren<QNetworkReply*>();
 }
 
 // A peer that answers every connection with `head` and `body` as raw bytes, then closes it.
@@ -65,35 +113,39 @@ class BinaryDownloaderTest : public QObject {
 
     std::unique_ptr<ApiTestEnvironment> env_;
 
-private slots:
-    void init() { env_ = std::make_unique<ApiTestEnvironment>(); }
-    void cleanup() {
-        Async::setFailureHandler({});
-        env_.reset();
+    QString packageUrl() const {
+        return env_->server().packageUrl(env_->server().seed().games.first().id);
+    }
+    // A package that takes a while to arrive, so that its transfer is still running when the
+    // test acts.
+    QString slowPackageUrl() {
+        DevScenario scenario;
+        scenario.slowDownloadBytesPerSecond = 100000;
+        env_->server().setScenario(scenario);
+        return packageUrl() + u"?size=3000000"_s;
     }
 
-    // The whole package, in order, also when the listener comes after the body has arrived; the
+private slots:
+    void init() { env_ = std::make_unique<ApiTestEnvironment>(); }
+    void cleanup() { env_.reset(); }
+
+    // The whole package, in order, also when the reader comes after the body has arrived; the
     // stored login is not sent along.
     void downloadsAPackageWithItsSize() {
         env_->storeLogin(100);
-        const QString url = env_->server().packageUrl(env_->server().seed().games.first().id);
+        const QString url = packageUrl();
         const BinaryResponse response = TestSupport::runTask(BinaryDownloader().download(url));
         QVERIFY(response.bytes);
         QVERIFY(response.contentLength > 0);
 
         QTest::qWait(300); // the body arrives meanwhile, unread
-        auto received = std::make_shared<Received>();
-        listen(response, received);
-        QVERIFY(received->bytes.isEmpty()); // nothing during listen itself
-        QTRY_VERIFY_WITH_TIMEOUT(received->ended(), 10000);
-        QVERIFY(received->done);
-        QCOMPARE(received->bytes.size(), response.contentLength);
-        QVERIFY(received->bytes.startsWith("PK\x03\x04"));
-
-        QNetworkAccessManager plain;
-        std::unique_ptr<QNetworkReply> reference(plain.get(QNetworkRequest{QUrl(url)}));
-        QTRY_VERIFY_WITH_TIMEOUT(reference->isFinished(), 10000);
-        QCOMPARE(received->bytes, reference->readAll());
+        const Received received = TestSupport::runTask(readBody(response.bytes));
+        QVERIFY(!received.failure);
+        QCOMPARE(received.bytes.size(), response.contentLength);
+        QVERIFY(received.bytes.startsWith("PK\x03\x04"));
+        QCOMPARE(received.bytes, reference(url));
+        // The end stays the end.
+        QCOMPARE(TestSupport::runTask(response.bytes->next()), std::nullopt);
 
         const QString path = QUrl(url).path();
         const auto requests = env_->server().requests(QStringLiteral("GET"), path);
@@ -101,16 +153,25 @@ private slots:
         QVERIFY(!requests.first().hasHeader("Authorization"));
     }
 
+    void answerWithoutLengthCountsAsOne_data() {
+        QTest::addColumn<bool>("chunked"); // else ended by closing the connection
+        QTest::newRow("closed connection") << false;
+        QTest::newRow("chunked") << true;
+    }
     void answerWithoutLengthCountsAsOne() {
+        QFETCH(bool, chunked);
         RawPeer peer("HTTP/1.1 200 OK\r\nConnection: close\r\n", QByteArray(5000, 'x'));
-        const BinaryResponse response =
-            TestSupport::runTask(BinaryDownloader().download(peer.url()));
+        DevScenario scenario;
+        scenario.noContentLength = true;
+        env_->server().setScenario(scenario);
+        const QString url = chunked ? packageUrl() : peer.url();
+
+        const BinaryResponse response = TestSupport::runTask(BinaryDownloader().download(url));
         QCOMPARE(response.contentLength, 1);
-        auto received = std::make_shared<Received>();
-        listen(response, received);
-        QTRY_VERIFY_WITH_TIMEOUT(received->ended(), 10000);
-        QVERIFY(received->done);
-        QCOMPARE(received->bytes, QByteArray(5000, 'x'));
+        const Received received = TestSupport::runTask(readBody(response.bytes));
+        QVERIFY(!received.failure);
+        QVERIFY(received.bytes.size() > 1000);
+        QCOMPARE(received.bytes, reference(url));
     }
 
     void failuresBeforeTheBody_data() {
@@ -134,43 +195,92 @@ private slots:
         }
     }
 
-    // A body cut short ends in a failure, not in a complete download; without an error handler
-    // the failure goes to the central handler.
+    // A body cut short ends in a failure, not in a complete download: a late reader gets what
+    // arrived, then the failure, and so does every later call.
     void bodyCutShortFails() {
         RawPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n", QByteArray(1000, 'y'));
-        const BinaryResponse first = TestSupport::runTask(BinaryDownloader().download(peer.url()));
-        QCOMPARE(first.contentLength, 100000);
-        auto received = std::make_shared<Received>();
-        listen(first, received);
-        QTRY_VERIFY_WITH_TIMEOUT(received->ended(), 10000);
-        QVERIFY(!received->done);
-        QVERIFY(received->error);
-
-        std::exception_ptr reported;
-        Async::setFailureHandler([&](std::exception_ptr error) { reported = error; });
-        const BinaryResponse second = TestSupport::runTask(BinaryDownloader().download(peer.url()));
-        bool chunkSeen = false;
-        second.bytes->listen({[&](const QByteArray&) { chunkSeen = true; }, {}, {}});
-        QTRY_VERIFY_WITH_TIMEOUT(reported, 10000);
-        QVERIFY(chunkSeen);
-        QVERIFY_THROWS_EXCEPTION(TransportException, std::rethrow_exception(reported));
+        const BinaryResponse response =
+            TestSupport::runTask(BinaryDownloader().download(peer.url()));
+        QCOMPARE(response.contentLength, 100000);
+        QTest::qWait(300);
+        const Received received = TestSupport::runTask(readBody(response.bytes));
+        QCOMPARE(received.bytes, QByteArray(1000, 'y'));
+        QVERIFY(received.failure);
+        QVERIFY_THROWS_EXCEPTION(TransportException, TestSupport::runTask(response.bytes->next()));
     }
 
-    // After cancel nothing more arrives, also from a chunk handler that cancels.
-    void cancelStopsTheDelivery() {
-        const QString url = env_->server().packageUrl(env_->server().seed().games.first().id);
-        const BinaryResponse response = TestSupport::runTask(BinaryDownloader().download(url));
-        int chunks = 0;
-        bool ended = false;
-        response.bytes->listen({[&](const QByteArray&) {
-                                    ++chunks;
-                                    response.bytes->cancel();
-                                },
-                                [&] { ended = true; }, [&](std::exception_ptr) { ended = true; }});
-        QTRY_COMPARE_WITH_TIMEOUT(chunks, 1, 5000);
-        QTest::qWait(300);
-        QCOMPARE(chunks, 1);
-        QVERIFY(!ended);
+    // The service goes away while the reader waits for more: the waiting reader gets the
+    // failure, never an end. The network layer now and then ends such a reply without an error,
+    // so this runs a few rounds.
+    void transferBrokenMidBody() {
+        DevScenario slow;
+        slow.slowDownloadBytesPerSecond = 100000;
+        for (int round = 0; round < 20; ++round) {
+            DevServer server(slow);
+            server.start();
+            const QString url =
+                server.packageUrl(server.seed().games.first().id) + u"?size=3000000"_s;
+            const BinaryResponse response = TestSupport::runTask(BinaryDownloader().download(url));
+            const Received received = TestSupport::runTask(readBody(response.bytes, [&](auto&) {
+                if (server.isRunning())
+                    server.stop();
+            }));
+            QVERIFY(received.chunks >= 1);
+            QVERIFY(received.bytes.size() < response.contentLength);
+            QVERIFY2(received.failure, qPrintable(u"round "_s + QString::number(round)));
+            try {
+                std::rethrow_exception(received.failure);
+            } catch (const TransportException& failure) {
+                QVERIFY2(QString::fromUtf8(failure.what()).contains(QUrl(url).path()),
+                         failure.what());
+            }
+        }
+    }
+
+    // A write that fails in the middle of the body is an ordinary failure of the reader: it
+    // reaches whoever awaits the reader, and the transfer ends with the reader.
+    void failedWriteEndsTheDownload() {
+        BinaryResponse response =
+            TestSupport::runTask(BinaryDownloader().download(slowPackageUrl()));
+        const auto replies = openReplies();
+        QCOMPARE(replies.size(), 1);
+        const QPointer<QNetworkReply> reply = replies.first();
+        QVERIFY(!reply->isFinished());
+        QSignalSpy failures(reply.data(), &QNetworkReply::errorOccurred);
+
+        // A device without space left: the first write fails.
+        QVERIFY_THROWS_EXCEPTION(FileSystemException, TestSupport::runTask(writeBody(
+                                                          std::move(response), u"/dev/full"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), 5000);
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().first().value<QNetworkReply::NetworkError>(),
+                 QNetworkReply::OperationCanceledError);
+    }
+
+    // cancel() ends the transfer: between two reads and while the reader waits for more.
+    void cancelStopsTheTransfer_data() {
+        QTest::addColumn<bool>("whileWaiting");
+        QTest::newRow("between reads") << false;
+        QTest::newRow("while waiting") << true;
+    }
+    void cancelStopsTheTransfer() {
+        QFETCH(bool, whileWaiting);
+        const BinaryResponse response =
+            TestSupport::runTask(BinaryDownloader().download(slowPackageUrl()));
+        const auto replies = openReplies();
+        QCOMPARE(replies.size(), 1);
+        const QPointer<QNetworkReply> reply = replies.first();
+        const std::shared_ptr<ByteStream> bytes = response.bytes;
+        const Received received = TestSupport::runTask(readBody(bytes, [=](const Received&) {
+            if (whileWaiting)
+                QTimer::singleShot(0, [bytes] { bytes->cancel(); });
+            else
+                bytes->cancel();
+        }));
+        QVERIFY(whileWaiting ? received.chunks >= 1 : received.chunks == 1);
+        QVERIFY(received.bytes.size() < response.contentLength);
+        QVERIFY(received.failure);
+        QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), 5000);
     }
 };
 

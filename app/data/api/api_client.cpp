@@ -1,6 +1,7 @@
 #include "data/api/api_client.h"
 
 #include "data/api/api_interceptors.h"
+#include "data/api/redirect_policy.h"
 #include "data/app_context.h"
 #include "data/logger/logger.h"
 #include "domain/exception/transport_exception.h"
@@ -52,28 +53,6 @@ QString decodeText(const QByteArray& contentType, const QByteArray& bytes) {
     return QString::fromLatin1(bytes);
 }
 
-// Where a redirect answer points, when it is one that is followed: a valid http(s) URL that does
-// not fall back from https to http.
-std::optional<QUrl> redirectTarget(const QUrl& from, int status, const QByteArray& location) {
-    const bool redirect =
-        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    if (!redirect || location.isEmpty())
-        return std::nullopt;
-    const QUrl target = from.resolved(QUrl::fromEncoded(location));
-    const QString scheme = target.scheme().toLower();
-    if (!target.isValid() || (scheme != u"http" && scheme != u"https"))
-        return std::nullopt;
-    if (from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && scheme == u"http")
-        return std::nullopt;
-    return target;
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(a.scheme() == u"https" ? 443 : 80) == b.port(b.scheme() == u"https" ? 443 : 80);
-}
-
 int& timeoutOverrideMs() {
     static int ms = 0;
     return ms;
@@ -94,7 +73,8 @@ ApiClient::ApiClient(QUrl baseUrl) : baseUrl_(std::move(baseUrl)) {}
 QNetworkAccessManager& ApiClient::network() {
     static QNetworkAccessManager* manager = [] {
         auto* created = new QNetworkAccessManager;
-        created->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Every caller follows redirects itself, by RedirectPolicy: none gets Qt's other rules.
+        created->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         created->setTransferTimeout(kRequestTimeoutMs);
         return created;
     }();
@@ -165,8 +145,7 @@ ApiResponse ApiClient::decode(int status, HeaderList headers, const QByteArray& 
 }
 
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
-    QUrl url = requestUrl(baseUrl_, request.path, request.query);
-    QByteArray method = request.method;
+    RedirectPolicy redirects(requestUrl(baseUrl_, request.path, request.query), request.method);
     std::optional<QByteArray> payload;
     if (request.body)
         payload = QByteArray::fromStdString(request.body->dump());
@@ -175,9 +154,17 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
     request.headers = co_await ApiInterceptors::requestHeaders(auth);
 
     const int timeoutMs = requestTimeoutMs();
-    for (int redirects = 0;; ++redirects) {
+    for (;;) {
+        const QUrl url = redirects.url();
+        const QByteArray method = redirects.method();
+        if (!redirects.sendsBody())
+            payload.reset();
         QNetworkRequest networkRequest(url);
         for (const auto& [name, value] : std::as_const(request.headers)) {
+            // The login goes only where it was meant to go.
+            if (!redirects.sendsCredentials() &&
+                name.compare("Authorization", Qt::CaseInsensitive) == 0)
+                continue;
             if (name == "Content-Type" && payload)
                 networkRequest.setRawHeader(name, value + "; charset=utf-8");
             else
@@ -207,26 +194,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
                                      url.toString(QUrl::RemoveQuery) + u" failed: " + reason);
         }
         const QByteArray body = reply->readAll();
-
-        if (redirects < kMaxRedirects) {
-            if (auto target = redirectTarget(url, status.toInt(), reply->rawHeader("Location"))) {
-                // 303, and 301/302 after anything but a GET, continue as a GET without body,
-                // as browsers do; 307 and 308 repeat the request as it was.
-                const int code = status.toInt();
-                if (code == 303 ||
-                    ((code == 301 || code == 302) && method != "GET" && method != "HEAD")) {
-                    method = "GET";
-                    payload.reset();
-                }
-                // The login goes only where it was meant to go.
-                if (!sameOrigin(url, *target))
-                    request.headers.removeIf([](const auto& header) {
-                        return header.first.compare("Authorization", Qt::CaseInsensitive) == 0;
-                    });
-                url = *target;
-                continue;
-            }
-        }
+        if (redirects.follow(status.toInt(), reply->rawHeader("Location")))
+            continue;
 
         HeaderList headers;
         const auto rawHeaders = reply->rawHeaderPairs();

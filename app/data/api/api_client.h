@@ -13,8 +13,6 @@ class ApiClient {
 public:
     // An answer that takes longer than this fails as a transport failure instead of hanging.
     static constexpr int kRequestTimeoutMs = 30000;
-    // Redirects followed for one call; the answer after that many is taken as it is.
-    static constexpr int kMaxRedirects = 20;
 
     // Tests: a shorter time-out for requests sent from now on; 0 or less restores the default.
     static void setRequestTimeoutForTesting(int ms);
@@ -24,9 +22,9 @@ public:
 
     const QUrl& baseUrl() const { return baseUrl_; }
 
-    // Sends the request through the request interceptor, the HTTP transport and the response
-    // interceptor. Returns the decoded answer or throws (TransportException, the exception family,
-    // TypeFailure for an error body of the wrong shape).
+    // Sends the request through the request interceptor, the HTTP transport (following redirects
+    // by RedirectPolicy) and the response interceptor. Returns the decoded answer or throws
+    // (TransportException, the exception family, TypeFailure for an error body of the wrong shape).
     QCoro::Task<ApiResponse> send(ApiRequest request) const;
 
     // The base URL joined with `path`, with `query` encoded.

@@ -1,30 +1,23 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QtGlobal>
 
-#include <exception>
-#include <functional>
 #include <memory>
+#include <optional>
 
-// The body of an open download, delivered in chunks as they arrive.
+// The body of an open download, read chunk by chunk by one coroutine at a time. Its failures are
+// thrown to that coroutine, so whatever it does with a chunk fails or succeeds in the same place.
 class ByteStream {
 public:
-    struct Listener {
-        std::function<void(const QByteArray& chunk)> onChunk;
-        // After the last chunk.
-        std::function<void()> onDone;
-        // The transfer failed; nothing follows. Without a handler the failure goes to the central
-        // failure handler.
-        std::function<void(std::exception_ptr error)> onError;
-    };
-
     virtual ~ByteStream() = default;
 
-    // Starts the delivery to `listener`: first what has arrived so far, then every chunk as it
-    // comes, then the end or the failure. Once per stream; nothing is delivered during the call.
-    virtual void listen(Listener listener) = 0;
-    // Stops the transfer; nothing more is delivered. Also what dropping the last reference does.
+    // The bytes that arrived since the last call (the first call also gets what arrived before
+    // it), waiting when there are none yet; nullopt once the body is complete. Throws
+    // TransportException when the transfer failed or was cancelled, then and on every later call.
+    virtual QCoro::Task<std::optional<QByteArray>> next() = 0;
+    // Stops the transfer; a waiting next() throws. Also what dropping the last reference does.
     virtual void cancel() = 0;
 };
 

@@ -1,0 +1,96 @@
+#include "data/network_byte_stream.h"
+
+#include <QCoroFuture>
+#include <QNetworkReply>
+
+NetworkByteStream::NetworkByteStream(QNetworkReply* reply) : reply_(reply), url_(reply->url()) {
+    // Only wakes the reader: what changed is read when it runs, outside the reply's signals.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { wake(); });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { wake(); });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this] { wake(); });
+}
+
+NetworkByteStream::~NetworkByteStream() {
+    release(true);
+}
+
+QCoro::Task<void> NetworkByteStream::head() {
+    auto self = shared_from_this();
+    while (reply_ && !reply_->isFinished() &&
+           !reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        co_await change();
+}
+
+QCoro::Task<std::optional<QByteArray>> NetworkByteStream::next() {
+    auto self = shared_from_this();
+    for (;;) {
+        if (failure_)
+            std::rethrow_exception(failure_);
+        if (ended_)
+            co_return std::nullopt;
+        if (!reply_) {
+            failure_ = std::make_exception_ptr(failure(QStringLiteral("cancelled")));
+            continue;
+        }
+        // What arrived before a failure is delivered first.
+        if (reply_->bytesAvailable() > 0) {
+            QByteArray chunk = reply_->readAll();
+            delivered_ += chunk.size();
+            co_return chunk;
+        }
+        if (reply_->isFinished()) {
+            const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+            if (reply_->error() != QNetworkReply::NoError) {
+                failure_ = std::make_exception_ptr(failure(reply_->errorString()));
+            } else if (length.isValid() && length.toLongLong() != delivered_) {
+                // The network layer sometimes ends a reply whose connection closed in the middle
+                // of the body without an error. (A body it decompresses has no length here.)
+                failure_ = std::make_exception_ptr(
+                    failure(QStringLiteral("the body ended after %1 of %2 bytes")
+                                .arg(delivered_)
+                                .arg(length.toLongLong())));
+            } else {
+                ended_ = true;
+            }
+            release(false);
+            continue;
+        }
+        co_await change();
+    }
+}
+
+void NetworkByteStream::cancel() {
+    release(true);
+    // A reader waiting for the next chunk learns that there is none.
+    wake();
+}
+
+TransportException NetworkByteStream::failure(const QString& reason) const {
+    return TransportException(u"Download of " + url_.toString(QUrl::RemoveQuery) + u" failed: " +
+                              reason);
+}
+
+QCoro::Task<void> NetworkByteStream::change() {
+    if (!waiting_) {
+        waiting_ = std::make_shared<QPromise<void>>();
+        waiting_->start();
+    }
+    co_await waiting_->future();
+}
+
+void NetworkByteStream::wake() {
+    if (const auto waiting = std::exchange(waiting_, nullptr))
+        waiting->finish();
+}
+
+void NetworkByteStream::release(bool abort) {
+    QNetworkReply* reply = reply_.data();
+    if (!reply)
+        return;
+    reply_.clear();
+    QObject::disconnect(reply, nullptr, reply, nullptr);
+    if (abort)
+        reply->abort();
+    // It may be in the middle of emitting a signal.
+    reply->deleteLater();
+}
