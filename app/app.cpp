@@ -13,6 +13,7 @@
 #include "view/page/maintenance_page.h"
 #include "view/page/policy_check_page.h"
 #include "view/page/profile_page.h"
+#include "view/page/service_unreachable_page.h"
 
 #include <QApplication>
 #include <QFont>
@@ -84,6 +85,8 @@ void App::build() {
         {QStringLiteral("/login"), [](const QUrlQuery&) { return new LoginPage; }},
         {QStringLiteral("/maintenance"), [](const QUrlQuery&) { return new MaintenancePage; }},
         {QStringLiteral("/check-policy"), [](const QUrlQuery&) { return new PolicyCheckPage; }},
+        {QStringLiteral("/unreachable"),
+         [](const QUrlQuery&) { return new ServiceUnreachablePage; }},
         {QStringLiteral("/profile"),
          [](const QUrlQuery& query) {
              return new ProfilePage(query.queryItemValue(QStringLiteral("isFirstLogin")) ==

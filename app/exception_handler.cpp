@@ -4,6 +4,7 @@
 #include "data/api/services/logging_service.h"
 #include "data/logger/logger.h"
 #include "domain/exception/file_system_exception.h"
+#include "domain/exception/service_unreachable_exception.h"
 #include "domain/exception/tovalin_exception.h"
 #include "l10n/s.h"
 #include "navigation_service.h"
@@ -105,6 +106,8 @@ void ExceptionHandler::handleException(std::exception_ptr error) {
             logUnexpected(text);
             alert(S::current().error__unknown());
         }
+    } catch (const ServiceUnreachableException&) {
+        navigation.navigateTo(QStringLiteral("/unreachable"));
     } catch (const FileSystemException& failure) {
         logUnexpected(text);
         const bool ownText = failure.kind() == FileSystemException::Kind::General ||

@@ -21,6 +21,7 @@
 #include "view/component/my_alert_dialog.h"
 #include "view/component/switch_user/app_user_list.h"
 #include "view/component/tovalin_text_field.h"
+#include "view/notifier/loading_state_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
 
@@ -234,6 +235,37 @@ private slots:
         silent.close();
         QTRY_VERIFY_WITH_TIMEOUT(Providers::instance().loginUserNotifier().hasFirstSyncEnded(),
                                  5000);
+    }
+
+    // The service is gone at start: a screen says so and offers Retry, which keeps the screen
+    // while the service stays gone and goes home once it answers again.
+    void unreachableServiceOffersRetry() {
+        env_->storeLogin(100);
+        const quint16 port = env_->server().port();
+        env_->server().stop();
+        auto app = startApp();
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/unreachable"), 5000);
+        QCOMPARE(page()->findChild<QLabel*>(QStringLiteral("unreachableMessage"))->text(),
+                 QStringLiteral("The platform service cannot be reached."));
+        auto* retry = page()->findChild<QPushButton*>(QStringLiteral("unreachableRetryButton"));
+        QVERIFY(retry);
+        QCOMPARE(retry->accessibleName(), QStringLiteral("Retry"));
+        QCOMPARE(alertTexts(app.get()), QStringList());
+
+        QWidget* shown = page();
+        click(QStringLiteral("unreachableRetryButton"));
+        QTRY_VERIFY(Providers::instance().loadingStateNotifier().state() == LoadingState{});
+        QTest::qWait(50);
+        QCOMPARE(location(), QStringLiteral("/unreachable"));
+        QCOMPARE(page(), shown);
+        QCOMPARE(alertTexts(app.get()), QStringList());
+
+        env_->server().start(port);
+        retry->setFocus();
+        QTest::keyClick(retry, Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
+        QTRY_VERIFY(Providers::instance().loginUserNotifier().state().user);
+        QCOMPARE(alertTexts(app.get()), QStringList());
     }
 
     void policyScenarioLeadsToPolicyScreenAndBack() {

@@ -1,6 +1,7 @@
 #include "view/notifier/login_user_notifier.h"
 
 #include "data/app_context.h"
+#include "domain/exception/service_unreachable_exception.h"
 #include "domain/exception/tovalin_exception.h"
 #include "l10n/s.h"
 #include "support/async.h"
@@ -36,7 +37,14 @@ QCoro::Task<void> LoginUserNotifier::readStoredLanguage() {
 
 QCoro::Task<void> LoginUserNotifier::sync() {
     const auto keep = keepAlive();
-    const UserPtr user = co_await repository_->me();
+    UserPtr user;
+    try {
+        user = co_await repository_->me();
+    } catch (const TransportException& e) {
+        // Without the account nothing of the session can be shown: the failure handler offers
+        // to try again instead of an empty home screen.
+        throw ServiceUnreachableException(QString::fromUtf8(e.what()));
+    }
     update([&](LoginUserState& state) { state.user = user; });
     run(hooks_.reloadUserData);
 
