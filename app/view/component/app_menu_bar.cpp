@@ -4,7 +4,7 @@
 #include "providers.h"
 #include "support/async.h"
 #include "view/component/language_change_modal.h"
-#include "view/component/modal_panel.h"
+#include "view/component/modal_barrier.h"
 #include "view/component/overlay_host.h"
 #include "view/component/profile/profile_form.h"
 #include "view/notifier/login_user_notifier.h"
@@ -115,7 +115,7 @@ void AppMenuBar::refresh() {
     profileEntry_->setVisible(!state.isLoggedInToTemporaryAuth());
     const S& s = S::current();
     // The barrier closes the menu.
-    setAccessibleName(ModalPanel::closeText());
+    setAccessibleName(ModalBarrier::closeText());
     profileEntry_->setText(s.menu_bar_sub__profile());
     languageEntry_->setText(s.menu_bar_sub__language());
     logoutEntry_->setText(s.menu_bar_sub__logout());

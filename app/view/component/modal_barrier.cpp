@@ -1,7 +1,12 @@
 #include "view/component/modal_barrier.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+QString ModalBarrier::closeText() {
+    return QCoreApplication::translate("QPlatformTheme", "Close");
+}
 
 bool ModalBarrier::event(QEvent* event) {
     switch (event->type()) {

@@ -6,8 +6,13 @@
 // (pressed and released there with the left button) or Escape dismisses it; the wheel, context
 // menus and keys never reach the screen below.
 class ModalBarrier : public QWidget {
+    Q_OBJECT
 public:
     using QWidget::QWidget;
+
+    // What a click on a barrier does, for its accessible name and the close crosses: Qt's own
+    // "Close" in the UI language.
+    static QString closeText();
 
 protected:
     // Where the panel lies, in this widget's coordinates.
