@@ -165,7 +165,11 @@ void DialogFrame::relayout() {
 
     const int headerHeight = qRound(panel.height() * 2.0 / 14.0);
     header_->setGeometry(0, 0, panel.width(), headerHeight);
-    content_->setGeometry(0, headerHeight, panel.width(), panel.height() - headerHeight);
+    // The body keeps clear of the rounded corners: scrolling content moves the pixels of its own
+    // rectangle, and in the corners those are the barrier's, which would be dragged along.
+    const int bodyTop = std::max(headerHeight, kCornerRadius);
+    content_->setGeometry(0, bodyTop, panel.width(),
+                          std::max(0, panel.height() - bodyTop - kCornerRadius));
 
     const int hostWidth = host_->width();
     QFont titleFont = titleLabel_->font();

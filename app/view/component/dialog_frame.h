@@ -13,9 +13,10 @@ class QToolButton;
 
 // The frame of every in-window dialog: a barrier dimming the whole of its parent, the overlay
 // host, and on it a white panel with rounded corners. The panel's header band holds the title,
-// the subtitle below it and a close cross at its right end; the body below holds the dialog's
-// content. The frame follows its host's size, keeps Tab inside itself while shown and hands the
-// focus back when it goes. A subclass says how large the panel is and what closing means.
+// the subtitle below it and a close cross at its right end; the body below, which ends above the
+// bottom corners, holds the dialog's content. The frame follows its host's size, keeps Tab inside
+// itself while shown and hands the focus back when it goes. A subclass says how large the panel is
+// and what closing means.
 class DialogFrame : public ModalBarrier {
     Q_OBJECT
 public:
