@@ -75,8 +75,10 @@ void App::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(navigator_);
 
-    // Every screen's frame carries the player dialog over everything.
-    AppScaffold::setPlayerDialogFactory([]() -> QWidget* { return new AppUserListModal(nullptr); });
+    // Every screen's frame carries the player dialog over everything. Built inside the frame, it
+    // is sized to it and takes the keyboard from its first showing on.
+    AppScaffold::setPlayerDialogFactory(
+        [](QWidget* parent) -> QWidget* { return new AppUserListModal(parent); });
 
     Router& router = App::router();
     router.setRoutes({
