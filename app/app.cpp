@@ -83,8 +83,10 @@ void App::build() {
     Router& router = App::router();
     router.setRoutes({
         {QStringLiteral("/"), [](const QUrlQuery&) { return new HomePage; }},
-        {QStringLiteral("/login"), [](const QUrlQuery&) { return new LoginPage; }},
-        {QStringLiteral("/maintenance"), [](const QUrlQuery&) { return new MaintenancePage; }},
+        // The dialogs of the screen left hold the ended session's data and actions.
+        {QStringLiteral("/login"), [](const QUrlQuery&) { return new LoginPage; }, true},
+        {QStringLiteral("/maintenance"), [](const QUrlQuery&) { return new MaintenancePage; },
+         true},
         {QStringLiteral("/check-policy"), [](const QUrlQuery&) { return new PolicyCheckPage; }},
         {QStringLiteral("/profile"),
          [](const QUrlQuery& query) {

@@ -14,6 +14,10 @@ public:
     // "Close" in the UI language.
     static QString closeText();
 
+    // Dismisses every barrier shown within `root` (dialogs, menus), as a click beside its panel
+    // would, the last created first.
+    static void dismissAll(QWidget* root);
+
 protected:
     // Where the panel lies, in this widget's coordinates.
     virtual QRect panelGeometry() const = 0;
