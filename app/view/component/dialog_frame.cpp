@@ -192,6 +192,7 @@ void DialogFrame::relayout() {
             QStringLiteral(
                 "QToolButton { border: none; border-radius: %1px; background: transparent; }"
                 "QToolButton:hover { background: rgba(18, 156, 154, 30); }"
+                "QToolButton:focus { background: rgba(18, 156, 154, 45); }"
                 "QToolButton:pressed { background: rgba(18, 156, 154, 60); }")
                 .arg(buttonSide / 2));
     }

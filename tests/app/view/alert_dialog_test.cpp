@@ -432,10 +432,15 @@ private slots:
         typeText(QStringLiteral("Ann"));
         QCOMPARE(name->text(), QStringLiteral("Ann"));
 
+        QToolButton* close = closeButtonOf(dialog);
+        const QImage crossWithoutFocus = close->grab().toImage();
         QList<QWidget*> visited;
         for (int i = 0; i < 6; ++i) {
             QTest::keyClick(host_->windowHandle(), Qt::Key_Tab);
             visited.append(QApplication::focusWidget());
+            // One can see where the keyboard is.
+            if (QApplication::focusWidget() == close)
+                QVERIFY(close->grab().toImage() != crossWithoutFocus);
         }
         for (QWidget* widget : visited)
             QVERIFY(dialog->isAncestorOf(widget));
