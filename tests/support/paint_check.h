@@ -10,9 +10,9 @@ class QWidget;
 // scrolls pixels it does not own leaves traces there until the next full repaint. These helpers
 // compare what the window shows now (its backing store) with a fresh render of it.
 namespace TestSupport {
-// The pixels inside `area` (window coordinates) of the band `band` pixels wide along the panel
-// `panel`'s left and right edges and its bottom that differ between what `window` shows and a
-// fresh render, each as "x,y shown #rrggbb, painted #rrggbb"; at most `limit` of them.
+// The pixels of the bands `band` pixels wide along the left, right and bottom edges of `panel`
+// (window coordinates), corners included, that differ between what `window` shows and a fresh
+// render, each as "x,y shown #rrggbb, painted #rrggbb"; at most `limit` of them.
 QStringList edgeTraces(QWidget* window, const QRect& panel, int band = 16, int limit = 8);
 
 // Lets every window paint what is pending, as the event loop does between two wheel steps.

@@ -2,9 +2,9 @@
 
 #include <QWidget>
 
-// A full-window overlay that dims the screen below and holds a panel. A click beside the panel
-// (pressed and released there with the left button) or Escape dismisses it; the wheel, context
-// menus and keys never reach the screen below.
+// A full-window overlay over the screen below (dimmed for a dialog, see-through for the account
+// menu) that holds a panel. A click beside the panel (pressed and released there with the left
+// button) or Escape dismisses it; the wheel, context menus and keys never reach the screen below.
 class ModalBarrier : public QWidget {
     Q_OBJECT
 public:
