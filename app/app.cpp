@@ -76,14 +76,18 @@ void App::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(navigator_);
 
-    // Every screen's frame carries the player dialog over everything.
-    AppScaffold::setPlayerDialogFactory([]() -> QWidget* { return new AppUserListModal(nullptr); });
+    // Every screen's frame carries the player dialog over everything. Built inside the frame, it
+    // is sized to it and takes the keyboard from its first showing on.
+    AppScaffold::setPlayerDialogFactory(
+        [](QWidget* parent) -> QWidget* { return new AppUserListModal(parent); });
 
     Router& router = App::router();
     router.setRoutes({
         {QStringLiteral("/"), [](const QUrlQuery&) { return new HomePage; }},
-        {QStringLiteral("/login"), [](const QUrlQuery&) { return new LoginPage; }},
-        {QStringLiteral("/maintenance"), [](const QUrlQuery&) { return new MaintenancePage; }},
+        // The dialogs of the screen left hold the ended session's data and actions.
+        {QStringLiteral("/login"), [](const QUrlQuery&) { return new LoginPage; }, true},
+        {QStringLiteral("/maintenance"), [](const QUrlQuery&) { return new MaintenancePage; },
+         true},
         {QStringLiteral("/check-policy"), [](const QUrlQuery&) { return new PolicyCheckPage; }},
         {QStringLiteral("/unreachable"),
          [](const QUrlQuery&) { return new ServiceUnreachablePage; }},

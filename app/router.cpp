@@ -1,5 +1,8 @@
 #include "router.h"
 
+#include "view/component/modal_barrier.h"
+#include "view/component/overlay_host.h"
+
 #include <QStackedWidget>
 #include <QUrl>
 
@@ -47,8 +50,11 @@ void Router::go(const QString& location) {
     if (route == routes_.end())
         return;
 
-    QWidget* page = route->build(QUrlQuery(url));
     QWidget* previous = navigator_->currentWidget();
+    // Before the new screen exists, so what it shows and what is raised after this call stay.
+    if (route->dismissesDialogs && previous)
+        ModalBarrier::dismissAll(OverlayHost::of(navigator_));
+    QWidget* page = route->build(QUrlQuery(url));
     navigator_->addWidget(page);
     navigator_->setCurrentWidget(page);
     if (previous) {

@@ -19,6 +19,9 @@ public:
     struct Route {
         QString path;
         PageFactory build;
+        // Coming to this screen from another one dismisses every dialog and menu shown over the
+        // window first: they belong to a session that ended or cannot go on.
+        bool dismissesDialogs = false;
     };
 
     // The one router of the process.

@@ -20,12 +20,14 @@
 #include "view/component/link_text.h"
 #include "view/component/my_alert_dialog.h"
 #include "view/component/switch_user/app_user_list.h"
+#include "view/component/switch_user/app_user_list_modal.h"
 #include "view/component/tovalin_text_field.h"
 #include "view/notifier/loading_state_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -351,6 +353,77 @@ private slots:
         auto* title = page()->findChild<QLabel*>(QStringLiteral("appBarTitle"));
         QVERIFY(title);
         QTRY_COMPARE(title->text(), QStringLiteral("トヴァリンを選ぼう"));
+    }
+
+    // The player list is 80 % of the window wide, centred, follows the window's size, keeps Tab
+    // to itself and closes on Escape: on the home screen, and after a failed switch carried it
+    // to another screen.
+    void playerDialogFollowsTheWindow_data() {
+        QTest::addColumn<bool>("carried");
+        QTest::newRow("home screen") << false;
+        QTest::newRow("carried to the policy screen by a failed switch") << true;
+    }
+
+    void playerDialogFollowsTheWindow() {
+        QFETCH(bool, carried);
+        env_->storeLogin(100);
+        auto app = startApp();
+        QApplication::setActiveWindow(app.get());
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        auto& session = Providers::instance().loginUserNotifier();
+        QTRY_COMPARE_WITH_TIMEOUT(session.state().facilityUsers.size(), 4, 5000);
+        // The one player list shown, or null.
+        const auto shownDialog = [&app]() -> AppUserListModal* {
+            QList<AppUserListModal*> visible;
+            for (AppUserListModal* dialog : app->findChildren<AppUserListModal*>())
+                if (dialog->isVisible())
+                    visible << dialog;
+            return visible.size() == 1 ? visible.first() : nullptr;
+        };
+
+        click(QStringLiteral("switchPlayerButton"));
+        QTRY_VERIFY(session.state().showAppUserListModal);
+        if (carried) {
+            env_->server().setScriptedAnswer(QStringLiteral("POST"),
+                                             QStringLiteral("/v1/users/201/switch"),
+                                             ScriptedAnswer::error(403, "POLICY_IS_NOT_APPROVED"));
+            AppUserListModal* dialog = nullptr;
+            QTRY_VERIFY((dialog = shownDialog()));
+            AppUserList* list = dialog->list();
+            const QModelIndex row = list->rowNamed(QStringLiteral("appUserRow_201"));
+            QVERIFY(row.isValid());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+            QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/check-policy"), 5000);
+            // The switch failed: the list stays open for another choice.
+            QVERIFY(session.state().showAppUserListModal);
+        }
+
+        for (const QSize size : {QSize(1280, 720), QSize(1000, 600), QSize(1600, 900)}) {
+            app->resize(size);
+            const int width = qRound(size.width() * 0.8);
+            AppUserListModal* dialog = nullptr;
+            QTRY_VERIFY2((dialog = shownDialog()) && dialog->panel()->width() == width,
+                         qPrintable(QStringLiteral("%1 wide: panel %2")
+                                        .arg(size.width())
+                                        .arg(dialog ? dialog->panel()->width() : -1)));
+            const QRect panel(dialog->panel()->mapTo(app.get(), QPoint(0, 0)),
+                              dialog->panel()->size());
+            const QPoint offset = panel.center() - app->rect().center();
+            QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1, "panel not centred");
+            auto* title = dialog->findChild<QLabel*>(QStringLiteral("appUserListModalTitle"));
+            QCOMPARE(title->text(), QStringLiteral("Select player to switch."));
+            QCOMPARE(title->font().pixelSize(), qRound(size.width() * 0.02));
+            QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+        }
+
+        AppUserListModal* dialog = shownDialog();
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(app->windowHandle(), Qt::Key_Tab);
+            QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+        }
+        QTest::keyClick(app->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!session.state().showAppUserListModal);
+        QVERIFY(!shownDialog());
     }
 
     void maintenanceScenarioAndReload() {

@@ -5,12 +5,15 @@
 #include "api_test_environment.h"
 
 #include "app.h"
+#include "domain/exception/tovalin_exception.h"
 #include "exception_handler.h"
 #include "l10n/s.h"
 #include "providers.h"
 #include "router.h"
 #include "support/async.h"
 #include "support/task_runner.h"
+#include "utils.h"
+#include "view/component/app_menu_bar.h"
 #include "view/component/check_box_tile.h"
 #include "view/component/language_change_modal.h"
 #include "view/component/my_alert_dialog.h"
@@ -18,10 +21,12 @@
 #include "view/component/profile/facility_user_form.h"
 #include "view/component/profile/form_section.h"
 #include "view/component/profile/profile_form.h"
+#include "view/component/switch_user/app_user_list_modal.h"
 #include "view/component/tovalin_dropdown_menu.h"
 #include "view/component/tovalin_text_field.h"
 #include "view/notifier/facility_profile_state_notifier.h"
 #include "view/notifier/login_user_notifier.h"
+#include "view/notifier/menu_bar_state_notifier.h"
 #include "view/notifier/profile_notifier.h"
 #include "view/page/profile_page.h"
 
@@ -29,6 +34,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +75,18 @@ QList<MyAlertDialog*> openDialogs(const QWidget* root) {
         if (dialog->isVisible())
             open << dialog;
     return open;
+}
+
+template <typename T> QList<T*> shown(const QWidget* root) {
+    QList<T*> visible;
+    for (T* widget : root->window()->findChildren<T*>())
+        if (widget->isVisible())
+            visible << widget;
+    return visible;
+}
+
+bool isLanguageList(const MyAlertDialog* dialog) {
+    return qobject_cast<LanguageChangeModal*>(dialog->content());
 }
 
 QStringList alertTexts(const QWidget* root) {
@@ -295,6 +313,74 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
         QCOMPARE(facilitySaves().size(), 1);
         QCOMPARE(facilitySaves().first().json()["service_formats"].dump(), std::string("[9]"));
+    }
+
+    // A login that is no longer valid, or a service in maintenance, ends the screen the dialogs
+    // belong to: the facility's form, the account menu and the player list close with it. What
+    // the new screen offers and what the failure handling shows afterwards stay.
+    void leavingForLoginOrMaintenanceClosesTheDialogs_data() {
+        QTest::addColumn<bool>("maintenance");
+        QTest::newRow("401: login screen") << false;
+        QTest::newRow("503: maintenance screen") << true;
+    }
+
+    void leavingForLoginOrMaintenanceClosesTheDialogs() {
+        QFETCH(bool, maintenance);
+        const QString target =
+            maintenance ? QStringLiteral("/maintenance") : QStringLiteral("/login");
+        env_->storeLogin(kFacilityAccount);
+        auto app = startApp();
+        QTRY_COMPARE_WITH_TIMEOUT(session().state().facilityUsers.size(), 4, 5000);
+        ProfileForm* profile = openProfileFromMenu(app.get());
+        QVERIFY(profile);
+        QTRY_COMPARE(child<TovalinTextField>(profile, "corporationNameField")->text(),
+                     QStringLiteral("Midori Welfare Corporation"));
+        MenuBarStateNotifier& menu = Providers::instance().menuBarStateNotifier();
+        menu.toggleMenuBar();
+        TestSupport::runTask(session().toggleAppUserListModal());
+        QCOMPARE(shown<AppMenuBar>(app.get()).size(), 1);
+        QCOMPARE(shown<AppUserListModal>(app.get()).size(), 1);
+
+        if (maintenance) {
+            DevScenario scenario;
+            scenario.maintenance = true;
+            env_->server().setScenario(scenario);
+        } else {
+            env_->server().setScriptedAnswer(QStringLiteral("GET"), QStringLiteral("/v1/users/me"),
+                                             ScriptedAnswer::error(401, "UNAUTHORIZED"));
+        }
+        Async::startDetached(session().sync());
+        QTRY_COMPARE_WITH_TIMEOUT(location(), target, 5000);
+        QTest::qWait(50);
+
+        QVERIFY(shown<ProfileForm>(app.get()).isEmpty());
+        QVERIFY(shown<FacilityUserForm>(app.get()).isEmpty());
+        QVERIFY(!menu.state().showMenuBar);
+        QVERIFY(shown<AppMenuBar>(app.get()).isEmpty());
+        QVERIFY(!session().state().showAppUserListModal);
+        QVERIFY(shown<AppUserListModal>(app.get()).isEmpty());
+        // The login screen offers the language list (none was chosen yet); it is the new screen's.
+        const QList<MyAlertDialog*> dialogs = openDialogs(app.get());
+        QCOMPARE(dialogs.size(), maintenance ? 0 : 1);
+        for (const MyAlertDialog* dialog : dialogs)
+            QVERIFY(isLanguageList(dialog));
+        closeAlerts(app.get());
+
+        // Failures of one moment: the alert of the screen left goes with it, the alert of the
+        // failure after the navigation stays.
+        Router::instance().go(QStringLiteral("/"));
+        QPointer<MyAlertDialog> before = utils::showAlert(QStringLiteral("before"), page());
+        QVERIFY(before);
+        if (maintenance)
+            ExceptionHandler::handleException(std::make_exception_ptr(MaintenanceException()));
+        else
+            ExceptionHandler::handleException(std::make_exception_ptr(UnauthorizedException()));
+        ExceptionHandler::handleException(std::make_exception_ptr(
+            TovalinException(QStringLiteral("E-7"), QStringLiteral("Still shown"))));
+        QCOMPARE(location(), target);
+        QTest::qWait(50);
+        QVERIFY(before.isNull() || !before->isVisible());
+        QCOMPARE(alertTexts(app.get()), QStringList{QStringLiteral("E-7\nStill shown")});
     }
 
     void playerFormFromMenuAndProfileScreen() {

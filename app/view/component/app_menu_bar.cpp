@@ -4,16 +4,14 @@
 #include "providers.h"
 #include "support/async.h"
 #include "view/component/language_change_modal.h"
-#include "view/component/modal_panel.h"
+#include "view/component/modal_barrier.h"
 #include "view/component/overlay_host.h"
 #include "view/component/profile/profile_form.h"
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
 
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -38,7 +36,7 @@ void setPixelSize(QWidget* widget, int pixelSize) {
 }
 } // namespace
 
-AppMenuBar::AppMenuBar(QWidget* parent) : QWidget(parent) {
+AppMenuBar::AppMenuBar(QWidget* parent) : ModalBarrier(parent) {
     setObjectName(QStringLiteral("appMenuBar"));
     setAttribute(Qt::WA_NoMousePropagation);
 
@@ -115,7 +113,7 @@ void AppMenuBar::refresh() {
     profileEntry_->setVisible(!state.isLoggedInToTemporaryAuth());
     const S& s = S::current();
     // The barrier closes the menu.
-    setAccessibleName(ModalPanel::closeText());
+    setAccessibleName(ModalBarrier::closeText());
     profileEntry_->setText(s.menu_bar_sub__profile());
     languageEntry_->setText(s.menu_bar_sub__language());
     logoutEntry_->setText(s.menu_bar_sub__logout());
@@ -147,20 +145,12 @@ void AppMenuBar::relayout() {
                         std::min(panelHeight, std::max(0, height() - panelTop_)));
 }
 
-void AppMenuBar::mousePressEvent(QMouseEvent* event) {
-    // Only the barrier gets here: the panel's children take their own presses.
-    if (!panel_->geometry().contains(event->position().toPoint()))
-        menuState().hideMenuBar();
-    event->accept();
+QRect AppMenuBar::panelGeometry() const {
+    return panel_->geometry();
 }
 
-void AppMenuBar::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        menuState().hideMenuBar();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+void AppMenuBar::dismiss() {
+    menuState().hideMenuBar();
 }
 
 void AppMenuBar::openProfile() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "view/component/modal_barrier.h"
 
 class QFrame;
 class QLabel;
@@ -8,7 +8,7 @@ class QPushButton;
 
 // The account menu: a panel at the top right with the facility and the entries Profile, Language
 // and Logout, over a see-through barrier that closes it. Shown while the menu state says so.
-class AppMenuBar : public QWidget {
+class AppMenuBar : public ModalBarrier {
     Q_OBJECT
 public:
     explicit AppMenuBar(QWidget* parent = nullptr);
@@ -18,8 +18,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    QRect panelGeometry() const override;
+    // Asks the menu state to hide the menu.
+    void dismiss() override;
 
 private:
     void refresh();

@@ -78,7 +78,7 @@ AppScaffold::AppScaffold(Fields fields, QWidget* content, QWidget* parent)
     indicator_ = new AppIndicator(stack_, this);
 
     if (playerDialogFactory())
-        setPlayerDialog(playerDialogFactory()());
+        setPlayerDialog(playerDialogFactory()(this));
 }
 
 void AppScaffold::fillSlot(QWidget* slot, QWidget* widget) {

@@ -54,8 +54,9 @@ public:
     // Over everything; sized to the whole frame.
     void setPlayerDialog(QWidget* widget);
 
-    // Builds the player dialog for every scaffold created afterwards.
-    using OverlayFactory = std::function<QWidget*()>;
+    // Builds the player dialog for every scaffold created afterwards, as a child of `parent`,
+    // the scaffold it covers.
+    using OverlayFactory = std::function<QWidget*(QWidget* parent)>;
     static void setPlayerDialogFactory(OverlayFactory factory);
 
 protected:

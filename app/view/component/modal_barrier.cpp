@@ -1,7 +1,29 @@
 #include "view/component/modal_barrier.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+
+QString ModalBarrier::closeText() {
+    return QCoreApplication::translate("QPlatformTheme", "Close");
+}
+
+void ModalBarrier::dismissAll(QWidget* root) {
+    if (!root)
+        return;
+    QList<QPointer<ModalBarrier>> shown;
+    for (ModalBarrier* barrier : root->findChildren<ModalBarrier*>()) {
+        if (barrier->isVisible())
+            shown.prepend(barrier);
+    }
+    // Dismissing one may hide or delete others (a dialog's own dialogs, or the player dialogs of
+    // every screen, which follow one session state).
+    for (const QPointer<ModalBarrier>& barrier : std::as_const(shown)) {
+        if (barrier && barrier->isVisible())
+            barrier->dismiss();
+    }
+}
 
 bool ModalBarrier::event(QEvent* event) {
     switch (event->type()) {

@@ -2,12 +2,21 @@
 
 #include <QWidget>
 
-// A full-window overlay that dims the screen below and holds a panel. A click beside the panel
-// (pressed and released there with the left button) or Escape dismisses it; the wheel, context
-// menus and keys never reach the screen below.
+// A full-window overlay over the screen below (dimmed for a dialog, see-through for the account
+// menu) that holds a panel. A click beside the panel (pressed and released there with the left
+// button) or Escape dismisses it; the wheel, context menus and keys never reach the screen below.
 class ModalBarrier : public QWidget {
+    Q_OBJECT
 public:
     using QWidget::QWidget;
+
+    // What a click on a barrier does, for its accessible name and the close crosses: Qt's own
+    // "Close" in the UI language.
+    static QString closeText();
+
+    // Dismisses every barrier shown within `root` (dialogs, menus), as a click beside its panel
+    // would, the last created first.
+    static void dismissAll(QWidget* root);
 
 protected:
     // Where the panel lies, in this widget's coordinates.

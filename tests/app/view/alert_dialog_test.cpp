@@ -2,6 +2,7 @@
 // stacking of several alerts and what the screen below sees of it.
 
 #include "support/async.h"
+#include "support/paint_check.h"
 #include "support/user_folders.h"
 #include "utils.h"
 #include "view/component/my_alert_dialog.h"
@@ -10,8 +11,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -156,8 +159,10 @@ private slots:
 
         const int headerHeight = qRound(expected.height() * 2.0 / 14.0);
         QCOMPARE(headerOf(dialog)->geometry(), QRect(0, 0, expected.width(), headerHeight));
+        // The body ends above the rounded corners.
         QCOMPARE(dialog->content()->geometry(),
-                 QRect(0, headerHeight, expected.width(), expected.height() - headerHeight));
+                 QRect(0, headerHeight, expected.width(),
+                       expected.height() - headerHeight - DialogFrame::kCornerRadius));
         QCOMPARE(dialog->content()->parentWidget(), panel);
 
         // The cross sits at the right end of the header, wholly inside it.
@@ -427,10 +432,15 @@ private slots:
         typeText(QStringLiteral("Ann"));
         QCOMPARE(name->text(), QStringLiteral("Ann"));
 
+        QToolButton* close = closeButtonOf(dialog);
+        const QImage crossWithoutFocus = close->grab().toImage();
         QList<QWidget*> visited;
         for (int i = 0; i < 6; ++i) {
             QTest::keyClick(host_->windowHandle(), Qt::Key_Tab);
             visited.append(QApplication::focusWidget());
+            // One can see where the keyboard is.
+            if (QApplication::focusWidget() == close)
+                QVERIFY(close->grab().toImage() != crossWithoutFocus);
         }
         for (QWidget* widget : visited)
             QVERIFY(dialog->isAncestorOf(widget));
@@ -442,6 +452,42 @@ private slots:
         QTest::keyClick(host_->windowHandle(), Qt::Key_Escape);
         QTRY_VERIFY(dialog.isNull());
         QCOMPARE(QApplication::focusWidget(), edit_);
+    }
+
+    // Scrolled content never leaves traces along the panel's rounded edges: what the window shows
+    // after each step is what painting it afresh gives.
+    void scrollingLeavesNoTrace_data() {
+        QTest::addColumn<bool>("list");
+        QTest::newRow("form in a scroll area") << false;
+        QTest::newRow("list") << true;
+    }
+
+    void scrollingLeavesNoTrace() {
+        QFETCH(bool, list);
+        QAbstractScrollArea* scrolling = nullptr;
+        if (list) {
+            auto* rows = new QListWidget;
+            rows->setFrameShape(QFrame::NoFrame);
+            for (int i = 0; i < 80; ++i)
+                rows->addItem(QStringLiteral("Player %1").arg(i));
+            scrolling = rows;
+        } else {
+            auto* area = new QScrollArea;
+            area->setWidgetResizable(true);
+            area->setFrameShape(QFrame::NoFrame);
+            auto* column = new QWidget;
+            auto* layout = new QVBoxLayout(column);
+            for (int i = 0; i < 40; ++i)
+                layout->addWidget(new QLabel(QStringLiteral("Field %1").arg(i)));
+            area->setWidget(column);
+            scrolling = area;
+        }
+        MyAlertDialog* dialog = utils::showWidgetAlert(scrolling, page_, QStringLiteral("Form"),
+                                                       QStringLiteral("Scrolls"));
+        QVERIFY(dialog);
+        const QStringList traces =
+            TestSupport::tracesAfterScrolling(host_.get(), scrolling, panelOf(dialog)->geometry());
+        QVERIFY2(traces.isEmpty(), qPrintable(traces.join(u'\n')));
     }
 
     void showAlertLaysOutTheText() {

@@ -8,6 +8,7 @@
 #include "support/async.h"
 #include "support/dot_env.h"
 #include "support/empty_body_part_repository.h"
+#include "support/paint_check.h"
 #include "support/temporary_store.h"
 #include "view/component/form_group.h"
 #include "view/component/profile/form_group.h"
@@ -494,6 +495,26 @@ private slots:
                  QStringLiteral("Select player to switch."));
         QVERIFY(modal->list()->isVisible());
         QCOMPARE(modal->list()->model()->rowCount(), 0);
+    }
+
+    // A list longer than the dialog scrolls without leaving traces along the panel's edges.
+    void longListScrollsCleanly() {
+        QList<UserPtr> players;
+        for (int id = 100; id < 130; ++id)
+            players << userFromJson(
+                QStringLiteral(
+                    R"({"id": %1, "email": "p%1@example.com", "full_name": "Player %1"})")
+                    .arg(id)
+                    .toUtf8()
+                    .constData());
+        AppUserListModal* modal = showModal(players);
+        QVERIFY(modal);
+        openModal();
+        const QRect panel(modal->panel()->mapTo(window_.get(), QPoint(0, 0)),
+                          modal->panel()->size());
+        const QStringList traces =
+            TestSupport::tracesAfterScrolling(window_.get(), modal->list(), panel);
+        QVERIFY2(traces.isEmpty(), qPrintable(traces.join(u'\n')));
     }
 
     void clickingRowSwitchesAndClosesWhenGranted() {

@@ -9,6 +9,7 @@
 #include "providers.h"
 #include "support/dot_env.h"
 #include "support/empty_body_part_repository.h"
+#include "support/paint_check.h"
 #include "support/task_runner.h"
 #include "support/temporary_store.h"
 #include "view/component/app_indicator.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -362,6 +364,24 @@ private slots:
                  QStringLiteral("Please enter the necessary information for your Tovalin "
                                 "experience"));
         QVERIFY(find<ProfileForm>(dialog, "profileForm"));
+    }
+
+    // The facility's form scrolls inside the menu's profile dialog without leaving traces along
+    // the panel's rounded edges.
+    void profileDialogScrollsCleanly() {
+        signIn(facilityAccount());
+        AppScaffold* scaffold = showScaffold(homeFields());
+        clickOn(find<QWidget>(scaffold, "profileMenuButton"));
+        clickOn(find<QWidget>(scaffold->menuBar(), "menuProfile"));
+        MyAlertDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        auto* scroll = find<QScrollArea>(dialog, "profileFormScroll");
+        QVERIFY(scroll);
+        const QWidget* panel = find<QWidget>(dialog, "alertPanel");
+        const QRect panelRect(panel->mapTo(window_.get(), QPoint(0, 0)), panel->size());
+        const QStringList traces =
+            TestSupport::tracesAfterScrolling(window_.get(), scroll, panelRect);
+        QVERIFY2(traces.isEmpty(), qPrintable(traces.join(u'\n')));
     }
 
     // Logout from the menu ends the player's login first, and the facility account comes back.
