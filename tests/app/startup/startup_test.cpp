@@ -6,6 +6,7 @@
 #include "data/app_storage.h"
 #include "data/logger/logger.h"
 #include "l10n/s.h"
+#include "providers.h"
 #include "router.h"
 #include "support/dot_env.h"
 #include "support/process_exit.h"
@@ -75,6 +76,9 @@ private slots:
         dotenv().loadFromString(QString::fromUtf8(kEnv));
     }
 
+    // Every start meets a fresh login session, as a new process does.
+    void cleanup() { Providers::setInstance(nullptr); }
+
     void cleanupTestCase() { ProcessExit::setHandler({}); }
 
     void restoresStoredLanguage_data() {
@@ -107,8 +111,10 @@ private slots:
         QCOMPARE(root->app()->language(), language);
         QCOMPARE(QLocale().name().left(2), LanguageExt::localeCode(language));
         QCOMPARE(S::current().error__unknown(), unknownError);
-        QCOMPARE(App::router().location(), QStringLiteral("/"));
-        QCOMPARE(App::router().currentPage()->objectName(), QStringLiteral("HomePage"));
+        // Nothing answers at the configured address: the session cannot load its account.
+        QTRY_COMPARE(App::router().location(), QStringLiteral("/unreachable"));
+        QCOMPARE(App::router().currentPage()->objectName(),
+                 QStringLiteral("ServiceUnreachablePage"));
         QCOMPARE(QApplication::font().families().constFirst(), QStringLiteral("SmartFontUI"));
 
         // The lock file lies in the working directory while the module runs and goes with it.
