@@ -205,6 +205,7 @@ private slots:
         QTest::newRow("login") << QStringLiteral("/login") << false << false;
         QTest::newRow("policy") << QStringLiteral("/check-policy") << false << false;
         QTest::newRow("maintenance") << QStringLiteral("/maintenance") << false << false;
+        QTest::newRow("service unreachable") << QStringLiteral("/unreachable") << false << false;
         QTest::newRow("profile") << QStringLiteral("/profile") << false << false;
         QTest::newRow("home") << QStringLiteral("/") << false << false;
         QTest::newRow("home, account menu open") << QStringLiteral("/") << true << false;
@@ -254,6 +255,7 @@ private slots:
         QTest::newRow("home with a stored login") << QStringLiteral("/") << true;
         QTest::newRow("policy") << QStringLiteral("/check-policy") << true;
         QTest::newRow("maintenance") << QStringLiteral("/maintenance") << true;
+        QTest::newRow("service unreachable") << QStringLiteral("/unreachable") << true;
         QTest::newRow("profile") << QStringLiteral("/profile") << true;
     }
 
