@@ -45,9 +45,11 @@ ServiceUnreachablePage::ServiceUnreachablePage(QWidget* parent) : QWidget(parent
         "QPushButton:focus { text-decoration: underline; }"));
     auto* column = new QVBoxLayout(content);
     column->addStretch(1);
-    column->addWidget(message_, 0, Qt::AlignHCenter);
+    // The texts take the whole width, centred inside it, so wrapping only happens when a line
+    // does not fit the window.
+    column->addWidget(message_);
     column->addSpacing(8);
-    column->addWidget(hint_, 0, Qt::AlignHCenter);
+    column->addWidget(hint_);
     column->addSpacing(16);
     column->addWidget(retry_, 0, Qt::AlignHCenter);
     column->addStretch(1);
