@@ -4,7 +4,7 @@
 #include "providers.h"
 #include "router.h"
 #include "support/async.h"
-#include "view/component/app_scaffold.h"
+#include "view/component/service_status_frame.h"
 #include "view/notifier/login_user_notifier.h"
 
 #include <QLabel>
@@ -13,36 +13,15 @@
 
 MaintenancePage::MaintenancePage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MaintenancePage"));
-    auto* content = new QWidget;
-    message_ = new QLabel;
-    message_->setObjectName(QStringLiteral("maintenanceMessage"));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setStyleSheet(QStringLiteral("color: #1f2a30; font-size: 24px;"));
-    reload_ = new QPushButton;
-    reload_->setObjectName(QStringLiteral("maintenanceReloadButton"));
-    reload_->setFlat(true);
-    reload_->setCursor(Qt::PointingHandCursor);
-    reload_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #129c9a; font-size: 18px; border: none; padding: 8px 16px; }"
-        "QPushButton:hover { color: #0b5e73; }"));
-    auto* column = new QVBoxLayout(content);
-    column->addStretch(1);
-    column->addWidget(message_, 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    column->addWidget(reload_, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-
-    AppScaffold::Fields frame;
-    frame.showHeader = false;
-    frame.showCriteriaSection = true;
-    frame.backgroundColor = Qt::white;
+    frame_ = new ServiceStatusFrame(
+        {QStringLiteral("maintenanceMessage"), QStringLiteral("maintenanceReloadButton"), {}});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AppScaffold(frame, content));
+    layout->addWidget(frame_);
 
     // Replaces this screen, then reloads the session; a service still in maintenance answers 503
     // again, which brings this screen back.
-    connect(reload_, &QPushButton::clicked, this, [] {
+    connect(frame_->action(), &QPushButton::clicked, this, [] {
         Router::instance().go(QStringLiteral("/"));
         Async::startDetached(Providers::instance().loginUserNotifier().sync());
     });
@@ -52,7 +31,6 @@ MaintenancePage::MaintenancePage(QWidget* parent) : QWidget(parent) {
 }
 
 void MaintenancePage::retranslate() {
-    message_->setText(S::current().label__maintenance_in_progress());
-    reload_->setText(S::current().button__reload());
-    reload_->setAccessibleName(S::current().button__reload());
+    frame_->message()->setText(S::current().label__maintenance_in_progress());
+    frame_->setActionText(S::current().button__reload());
 }

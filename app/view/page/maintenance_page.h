@@ -2,8 +2,7 @@
 
 #include <QWidget>
 
-class QLabel;
-class QPushButton;
+class ServiceStatusFrame;
 
 // "/maintenance": shown while the platform service is in maintenance; Reload tries the home
 // screen again.
@@ -15,6 +14,5 @@ public:
 private:
     void retranslate();
 
-    QLabel* message_ = nullptr;
-    QPushButton* reload_ = nullptr;
+    ServiceStatusFrame* frame_ = nullptr;
 };

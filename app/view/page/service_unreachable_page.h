@@ -2,8 +2,7 @@
 
 #include <QWidget>
 
-class QLabel;
-class QPushButton;
+class ServiceStatusFrame;
 
 // "/unreachable": shown when the login session cannot reach the platform service to load its
 // account; Retry runs the session's synchronisation again and goes home once it succeeds.
@@ -14,9 +13,6 @@ public:
 
 private:
     void retranslate();
-    void retry();
 
-    QLabel* message_ = nullptr;
-    QLabel* hint_ = nullptr;
-    QPushButton* retry_ = nullptr;
+    ServiceStatusFrame* frame_ = nullptr;
 };
