@@ -90,7 +90,7 @@ void App::build() {
          true},
         {QStringLiteral("/check-policy"), [](const QUrlQuery&) { return new PolicyCheckPage; }},
         {QStringLiteral("/unreachable"),
-         [](const QUrlQuery&) { return new ServiceUnreachablePage; }},
+         [](const QUrlQuery&) { return new ServiceUnreachablePage; }, true},
         {QStringLiteral("/profile"),
          [](const QUrlQuery& query) {
              return new ProfilePage(query.queryItemValue(QStringLiteral("isFirstLogin")) ==

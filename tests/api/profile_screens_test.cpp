@@ -5,6 +5,7 @@
 #include "api_test_environment.h"
 
 #include "app.h"
+#include "domain/exception/service_unreachable_exception.h"
 #include "domain/exception/tovalin_exception.h"
 #include "exception_handler.h"
 #include "l10n/s.h"
@@ -319,15 +320,16 @@ private slots:
     // belong to: the facility's form, the account menu and the player list close with it. What
     // the new screen offers and what the failure handling shows afterwards stay.
     void leavingForLoginOrMaintenanceClosesTheDialogs_data() {
-        QTest::addColumn<bool>("maintenance");
-        QTest::newRow("401: login screen") << false;
-        QTest::newRow("503: maintenance screen") << true;
+        QTest::addColumn<QString>("target");
+        QTest::newRow("401: login screen") << QStringLiteral("/login");
+        QTest::newRow("503: maintenance screen") << QStringLiteral("/maintenance");
+        QTest::newRow("service gone: unreachable screen") << QStringLiteral("/unreachable");
     }
 
     void leavingForLoginOrMaintenanceClosesTheDialogs() {
-        QFETCH(bool, maintenance);
-        const QString target =
-            maintenance ? QStringLiteral("/maintenance") : QStringLiteral("/login");
+        QFETCH(QString, target);
+        const bool maintenance = target == QLatin1String("/maintenance");
+        const bool gone = target == QLatin1String("/unreachable");
         env_->storeLogin(kFacilityAccount);
         auto app = startApp();
         QTRY_COMPARE_WITH_TIMEOUT(session().state().facilityUsers.size(), 4, 5000);
@@ -345,6 +347,8 @@ private slots:
             DevScenario scenario;
             scenario.maintenance = true;
             env_->server().setScenario(scenario);
+        } else if (gone) {
+            env_->server().stop();
         } else {
             env_->server().setScriptedAnswer(QStringLiteral("GET"), QStringLiteral("/v1/users/me"),
                                              ScriptedAnswer::error(401, "UNAUTHORIZED"));
@@ -361,7 +365,7 @@ private slots:
         QVERIFY(shown<AppUserListModal>(app.get()).isEmpty());
         // The login screen offers the language list (none was chosen yet); it is the new screen's.
         const QList<MyAlertDialog*> dialogs = openDialogs(app.get());
-        QCOMPARE(dialogs.size(), maintenance ? 0 : 1);
+        QCOMPARE(dialogs.size(), maintenance || gone ? 0 : 1);
         for (const MyAlertDialog* dialog : dialogs)
             QVERIFY(isLanguageList(dialog));
         closeAlerts(app.get());
@@ -373,6 +377,9 @@ private slots:
         QVERIFY(before);
         if (maintenance)
             ExceptionHandler::handleException(std::make_exception_ptr(MaintenanceException()));
+        else if (gone)
+            ExceptionHandler::handleException(std::make_exception_ptr(
+                ServiceUnreachableException(QStringLiteral("connection refused"))));
         else
             ExceptionHandler::handleException(std::make_exception_ptr(UnauthorizedException()));
         ExceptionHandler::handleException(std::make_exception_ptr(
