@@ -13,9 +13,9 @@
 #include "support/dot_env.h"
 #include "support/platform_services.h"
 #include "support/process_exit.h"
+#include "support/signal_wait.h"
 #include "view/notifier/login_user_notifier.h"
 
-#include <QCoroSignal>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -75,7 +75,8 @@ QCoro::Task<bool> hasStoredLogin() {
 QCoro::Task<void> firstScreenSettled() {
     LoginUserNotifier& session = Providers::instance().loginUserNotifier();
     if (!session.hasFirstSyncEnded())
-        co_await qCoro(&session, &LoginUserNotifier::firstSyncEnded, kFirstAnswerWait);
+        co_await Async::waitForSignal(&session, &LoginUserNotifier::firstSyncEnded,
+                                      kFirstAnswerWait);
 }
 } // namespace
 

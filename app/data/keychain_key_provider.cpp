@@ -3,9 +3,9 @@
 #include "data/key_file_key_provider.h"
 #include "data/secret_service_lookup.h"
 #include "support/app_paths.h"
+#include "support/signal_wait.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPromise>
@@ -28,10 +28,9 @@ struct Outcome {
 QCoro::Task<Outcome> run(QKeychain::Job* job, std::chrono::milliseconds timeout) {
     job->setAutoDelete(false);
     // The task starts at once and connects before the job can finish.
-    auto finished = qCoro(job, &QKeychain::Job::finished, timeout);
+    auto finished = Async::waitForSignal(job, &QKeychain::Job::finished, timeout);
     job->start();
-    const auto answer = co_await std::move(finished);
-    if (!answer) {
+    if (!co_await std::move(finished)) {
         job->setAutoDelete(true);
         co_return Outcome{std::nullopt, QStringLiteral("no answer in time"), {}};
     }
@@ -55,7 +54,7 @@ readDirectly(QString service, QString key, std::chrono::milliseconds timeout) {
         promise->finish();
     }).detach();
     QFutureWatcher<Result> watcher;
-    auto finished = qCoro(&watcher, &QFutureWatcher<Result>::finished, timeout);
+    auto finished = Async::waitForSignal(&watcher, &QFutureWatcher<Result>::finished, timeout);
     watcher.setFuture(future);
     if (!co_await std::move(finished))
         co_return std::nullopt;
