@@ -16,6 +16,7 @@
 #include "support/signal_wait.h"
 #include "view/notifier/login_user_notifier.h"
 
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -31,6 +32,21 @@ void RootView::setApp(App* app) {
     layout()->addWidget(app);
 }
 
+namespace {
+// Why `text` cannot be the platform's base URL in `environment`; empty when it can.
+QString baseUrlProblem(const QString& text, Environment environment) {
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.isRelative() || (scheme != u"http" && scheme != u"https") ||
+        url.host().isEmpty())
+        return QStringLiteral("it must be an absolute http or https URL with a host.");
+    // Logins and tokens travel on every request: in clear text only to a service of one's own.
+    if (scheme == u"http" && environment != Environment::Local)
+        return QStringLiteral("outside the local environment it must be an https URL.");
+    return {};
+}
+} // namespace
+
 void loadConfiguration() {
     const QString path = AppPaths::asset(QStringLiteral(".env"));
     try {
@@ -44,12 +60,16 @@ void loadConfiguration() {
     const auto environment = dotenv().get(QStringLiteral("APP_ENVIRONMENT"));
     if (!environment)
         throw StartupError(u"The configuration file " + path + u" has no APP_ENVIRONMENT.");
+    Environment running;
     try {
-        EnvironmentExtension::from(*environment);
+        running = EnvironmentExtension::from(*environment);
     } catch (const std::exception&) {
         throw StartupError(u"APP_ENVIRONMENT in the configuration file " + path + u" is \"" +
                            *environment + u"\"; it must be local, staging or production.");
     }
+    if (const QString problem = baseUrlProblem(*baseUrl, running); !problem.isEmpty())
+        throw StartupError(u"API_BASE_URL in the configuration file " + path + u" is \"" +
+                           *baseUrl + u"\"; " + problem);
     // Without it no failure could be reported to the platform's error log.
     const auto logSegment = dotenv().get(QStringLiteral("APP_LOG_PATH_SEGMENT"));
     if (!logSegment || logSegment->isEmpty())

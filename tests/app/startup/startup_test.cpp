@@ -171,6 +171,57 @@ private slots:
         QVERIFY(!QFile::exists(lockFile()));
     }
 
+    // The base URL decides where logins and tokens go: anything but an absolute http(s) URL with
+    // a host, or plain http outside the local environment, ends the start naming the key.
+    void configurationIsChecked_data() {
+        QTest::addColumn<QString>("baseUrl");
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("not a url")
+            << QStringLiteral("not a url") << QStringLiteral("local") << false;
+        QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/") << QStringLiteral("local")
+                             << false;
+        QTest::newRow("no scheme")
+            << QStringLiteral("127.0.0.1:8787") << QStringLiteral("local") << false;
+        QTest::newRow("no host") << QStringLiteral("http:///v1") << QStringLiteral("local")
+                                 << false;
+        QTest::newRow("http in staging")
+            << QStringLiteral("http://api.example.test") << QStringLiteral("staging") << false;
+        QTest::newRow("http in production")
+            << QStringLiteral("http://api.example.test") << QStringLiteral("production") << false;
+        QTest::newRow("http in local")
+            << QStringLiteral("http://127.0.0.1:9") << QStringLiteral("local") << true;
+        QTest::newRow("https in production")
+            << QStringLiteral("https://127.0.0.1:9/api") << QStringLiteral("production") << true;
+        QTest::newRow("unknown environment")
+            << QStringLiteral("https://127.0.0.1:9") << QStringLiteral("test") << false;
+    }
+    void configurationIsChecked() {
+        QFETCH(QString, baseUrl);
+        QFETCH(QString, environment);
+        QFETCH(bool, starts);
+        writeEnv("API_BASE_URL=" + baseUrl.toUtf8() + "\nAPP_ENVIRONMENT=" + environment.toUtf8() +
+                 "\nAPP_LOG_PATH_SEGMENT=segment\n");
+        auto root = start();
+        if (starts) {
+            QVERIFY(firstFrame_);
+            QVERIFY(!exitCode_);
+            return;
+        }
+        QCOMPARE(exitCode_, std::optional<int>(1));
+        QVERIFY(!firstFrame_);
+        QVERIFY(!root->app());
+        // What the start prints before it ends names the key at fault.
+        const QString key = environment == QLatin1String("test") ? QStringLiteral("APP_ENVIRONMENT")
+                                                                 : QStringLiteral("API_BASE_URL");
+        try {
+            loadConfiguration();
+            QFAIL("the configuration was accepted");
+        } catch (const StartupError& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(key), e.what());
+        }
+    }
+
     void lockFileThatCannotBeCreatedEndsWithZero() {
         QVERIFY(QDir(workDir_.path()).mkdir(QStringLiteral("app_lock_file.lock")));
         QStringList entries;
