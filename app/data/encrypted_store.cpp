@@ -118,6 +118,13 @@ QCoro::Task<std::optional<QString>> EncryptedStore::read(QString key) {
     if (!isCurrent()) {
         const auto turn = co_await takeTurn();
         co_await ensureKey();
+        if (!leftoversRemoved_) {
+            // Without waiting: a launcher holding the lock may be writing its temporary file
+            // now, and this store's first change removes the leftovers anyway.
+            QLockFile lock(lockFilePath(filePath_));
+            if (lock.tryLock(0))
+                removeLeftovers();
+        }
         // Another operation may have read the file while this one waited for its turn.
         if (!isCurrent())
             loadFile();
@@ -171,6 +178,8 @@ QCoro::Task<void> EncryptedStore::change(QString key, Change change) {
                                           : u"cannot create " + lockFilePath(filePath_));
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     }
+    if (!leftoversRemoved_)
+        removeLeftovers();
 
     // The file as it is now, with what other processes have written since it was last read.
     loadFile();
@@ -267,6 +276,14 @@ QHash<QString, QString> EncryptedStore::decode(const QByteArray& file) const {
         entries.insert(it.key(), it.value().toString());
     }
     return entries;
+}
+
+void EncryptedStore::removeLeftovers() {
+    leftoversRemoved_ = true;
+    for (const QString& path : StoreFiles::temporaryFiles(filePath_)) {
+        if (QFile::remove(path))
+            log().info(u"Removed " + path + u", left by an unfinished change of the store.");
+    }
 }
 
 void EncryptedStore::save(const QHash<QString, QString>& entries) {

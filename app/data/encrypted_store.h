@@ -22,10 +22,10 @@
 // the file. Reads are served from memory while the file keeps the size and modification time it
 // had when it was last read or written here; otherwise it is read again.
 //
-// Every change rewrites the file atomically: a crash leaves the previous complete store. A file
-// that cannot be decrypted or parsed is moved aside under a time-stamped name and the store
-// starts empty; one that cannot be read, written or locked fails the operation with
-// FileSystemException.
+// Every change rewrites the file atomically: a crash leaves the previous complete store, and the
+// temporary file of a change cut short is removed by the next start. A file that cannot be
+// decrypted or parsed is moved aside under a time-stamped name and the store starts empty; one
+// that cannot be read, written or locked fails the operation with FileSystemException.
 class EncryptedStore {
 public:
     EncryptedStore(QString filePath, std::shared_ptr<KeyProvider> keyProvider);
@@ -77,6 +77,9 @@ private:
     QCoro::Task<void> change(QString key, Change change);
     QHash<QString, QString> decode(const QByteArray& file) const;
     void save(const QHash<QString, QString>& entries);
+    // Removes the temporary files of changes that never finished (a process killed while it
+    // wrote). Only with the lock held: a launcher writing now holds it for its whole change.
+    void removeLeftovers();
 
     QString filePath_;
     std::shared_ptr<KeyProvider> keyProvider_;
@@ -84,6 +87,7 @@ private:
     QHash<QString, QString> entries_;
     Stamp stamp_;
     bool loaded_ = false;
+    bool leftoversRemoved_ = false;
     bool busy_ = false;
     std::deque<std::coroutine_handle<>> waiting_;
 };
