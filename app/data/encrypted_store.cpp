@@ -2,6 +2,7 @@
 
 #include "data/logger/logger.h"
 #include "data/store_files.h"
+#include "support/async.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,6 +40,17 @@ QByteArray header() {
 
 const unsigned char* bytesOf(const QByteArray& data) {
     return reinterpret_cast<const unsigned char*>(data.constData());
+}
+
+// From the event loop: a handler that reads the store must not run inside one of its operations.
+void deliver(EncryptedStore::SetAsideHandler handler, EncryptedStore::SetAside setAside) {
+    QTimer::singleShot(0, [handler = std::move(handler), setAside = std::move(setAside)] {
+        try {
+            handler(setAside);
+        } catch (...) {
+            Async::reportFailure(std::current_exception());
+        }
+    });
 }
 } // namespace
 
@@ -84,6 +96,21 @@ EncryptedStore::EncryptedStore(QString filePath, std::shared_ptr<KeyProvider> ke
 }
 
 EncryptedStore::~EncryptedStore() = default;
+
+void EncryptedStore::onSetAside(SetAsideHandler handler) {
+    setAsideHandler_ = std::move(handler);
+    if (!setAsideHandler_)
+        return;
+    for (SetAside& setAside : std::exchange(unreported_, {}))
+        deliver(setAsideHandler_, std::move(setAside));
+}
+
+void EncryptedStore::report(SetAside setAside) {
+    if (setAsideHandler_)
+        deliver(setAsideHandler_, std::move(setAside));
+    else
+        unreported_.push_back(std::move(setAside));
+}
 
 std::optional<KeyProvider::Source> EncryptedStore::keySource() const {
     if (!key_)
@@ -237,6 +264,7 @@ void EncryptedStore::loadFile() {
                     QString::fromUtf8(e.what()));
         entries_.clear();
         stamp_ = stamp();
+        report({aside, QString::fromUtf8(e.what())});
     }
     loaded_ = true;
 }

@@ -388,6 +388,17 @@ private slots:
         QVERIFY(capture.errors.first().contains(aside.first()));
         QVERIFY(!capture.errors.first().contains(token));
 
+        // Reported to the handler set later, once, from the event loop.
+        std::vector<EncryptedStore::SetAside> reported;
+        store->onSetAside([&reported](const EncryptedStore::SetAside& setAside) {
+            reported.push_back(setAside);
+        });
+        QVERIFY(reported.empty());
+        QTRY_COMPARE(reported.size(), size_t(1));
+        QCOMPARE(reported.front().path, asidePath);
+        QVERIFY(!reported.front().reason.isEmpty());
+        QVERIFY(!reported.front().reason.contains(token));
+
         // A fresh store starts and works.
         TestSupport::runTask(store->write(QStringLiteral("local::next"), QStringLiteral("v")));
         auto reopened = openStore();
@@ -396,6 +407,13 @@ private slots:
         QVERIFY(!TestSupport::runTask(reopened->read(QStringLiteral("local::key.auth"))));
         QCOMPARE(asideFiles().size(), 1);
         QCOMPARE(capture.errors.size(), 1);
+
+        // Damage found while the handler listens reaches it as it happens.
+        writeBytes(storePath(), bytes + "more");
+        QVERIFY(!TestSupport::runTask(store->read(QStringLiteral("local::next"))));
+        QTRY_COMPARE(reported.size(), size_t(2));
+        QCOMPARE(asideFiles().size(), 2);
+        QVERIFY(asideFiles().contains(QFileInfo(reported.back().path).fileName()));
     }
 
     // A store or key file that cannot be read or written fails the operation and is neither
