@@ -1,11 +1,14 @@
 #include "app_main.h"
 
 #include "app.h"
+#include "data/api/api_client.h"
 #include "data/app_context.h"
 #include "data/app_storage.h"
+#include "data/encrypted_store.h"
 #include "domain/constant/environment.h"
 #include "exception_handler.h"
 #include "providers.h"
+#include "settings_reset_notice.h"
 #include "startup_probe.h"
 #include "startup_warm_up.h"
 #include "support/app_paths.h"
@@ -25,6 +28,11 @@ RootView::RootView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("RootView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void RootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    emit shown();
 }
 
 void RootView::setApp(App* app) {
@@ -92,11 +100,23 @@ QCoro::Task<bool> hasStoredLogin() {
 // Without a stored login the session's first answer replaces the home screen (with the login
 // screen, or maintenance), so the window waits for it and appears with that screen instead of
 // showing the home frame for a moment. A slow service holds the window back only briefly.
-QCoro::Task<void> firstScreenSettled() {
+QCoro::Task<void> firstScreenSettled(std::chrono::milliseconds wait) {
     LoginUserNotifier& session = Providers::instance().loginUserNotifier();
     if (!session.hasFirstSyncEnded())
-        co_await Async::waitForSignal(&session, &LoginUserNotifier::firstSyncEnded,
-                                      kFirstAnswerWait);
+        co_await Async::waitForSignal(&session, &LoginUserNotifier::firstSyncEnded, wait);
+}
+
+// A store the start found unreadable is told about over the screen the start settles on: the
+// screens the session's first answer leads to dismiss the dialogs shown before them. It waits for
+// the window too, so that the alert goes over the dialogs the first screen opens as it is first
+// shown (the login screen's language list, which the reset brings back).
+QCoro::Task<void> reportSettingsResets(QPointer<RootView> root) {
+    co_await firstScreenSettled(std::chrono::milliseconds(ApiClient::requestTimeoutMs()));
+    if (root && !root->isVisible())
+        co_await qCoro(root.data(), &RootView::shown);
+    if (!root)
+        co_return;
+    AppStorage::store()->onSetAside(&SettingsResetNotice::show);
 }
 } // namespace
 
@@ -115,12 +135,13 @@ QCoro::Task<void> run(QPointer<RootView> root, std::function<void()> onFirstFram
         const bool storedLogin = co_await hasStoredLogin();
         root->setApp(new App(language));
         if (!storedLogin) {
-            co_await firstScreenSettled();
+            co_await firstScreenSettled(kFirstAnswerWait);
             if (!root)
                 co_return;
         }
         if (onFirstFrame)
             onFirstFrame();
+        Async::startDetached(reportSettingsResets(root));
     } catch (...) {
         const auto error = std::current_exception();
         // The central handler sends its log entry when it can; no screen exists to show anything.

@@ -24,6 +24,13 @@ public:
     void setApp(App* app);
     App* app() const { return app_; }
 
+signals:
+    // The window shows the view: the host shows it once the first frame is reported.
+    void shown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QPointer<App> app_;
 };

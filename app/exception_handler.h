@@ -18,11 +18,14 @@ public:
     // token.
     static QString textForm(std::exception_ptr error);
 
+    // Sends an error entry with `message` to the platform's log without waiting; its failure is
+    // ignored. Nothing is sent while the log client cannot be created.
+    static void sendLogEntry(const QString& message);
+
     // Tests: forget the log client so the next failure creates it again.
     static void resetForTesting();
 
 private:
     // Null while it cannot be created (configuration not loaded, or a key missing).
     static std::shared_ptr<LoggingService> client();
-    static void sendLogEntry(const QString& message);
 };

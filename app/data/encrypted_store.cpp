@@ -2,6 +2,7 @@
 
 #include "data/logger/logger.h"
 #include "data/store_files.h"
+#include "support/async.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,6 +40,17 @@ QByteArray header() {
 
 const unsigned char* bytesOf(const QByteArray& data) {
     return reinterpret_cast<const unsigned char*>(data.constData());
+}
+
+// From the event loop: a handler that reads the store must not run inside one of its operations.
+void deliver(EncryptedStore::SetAsideHandler handler, EncryptedStore::SetAside setAside) {
+    QTimer::singleShot(0, [handler = std::move(handler), setAside = std::move(setAside)] {
+        try {
+            handler(setAside);
+        } catch (...) {
+            Async::reportFailure(std::current_exception());
+        }
+    });
 }
 } // namespace
 
@@ -85,6 +97,21 @@ EncryptedStore::EncryptedStore(QString filePath, std::shared_ptr<KeyProvider> ke
 
 EncryptedStore::~EncryptedStore() = default;
 
+void EncryptedStore::onSetAside(SetAsideHandler handler) {
+    setAsideHandler_ = std::move(handler);
+    if (!setAsideHandler_)
+        return;
+    for (SetAside& setAside : std::exchange(unreported_, {}))
+        deliver(setAsideHandler_, std::move(setAside));
+}
+
+void EncryptedStore::report(SetAside setAside) {
+    if (setAsideHandler_)
+        deliver(setAsideHandler_, std::move(setAside));
+    else
+        unreported_.push_back(std::move(setAside));
+}
+
 std::optional<KeyProvider::Source> EncryptedStore::keySource() const {
     if (!key_)
         return std::nullopt;
@@ -118,6 +145,13 @@ QCoro::Task<std::optional<QString>> EncryptedStore::read(QString key) {
     if (!isCurrent()) {
         const auto turn = co_await takeTurn();
         co_await ensureKey();
+        if (!leftoversRemoved_) {
+            // Without waiting: a launcher holding the lock may be writing its temporary file
+            // now, and this store's first change removes the leftovers anyway.
+            QLockFile lock(lockFilePath(filePath_));
+            if (lock.tryLock(0))
+                removeLeftovers();
+        }
         // Another operation may have read the file while this one waited for its turn.
         if (!isCurrent())
             loadFile();
@@ -171,6 +205,8 @@ QCoro::Task<void> EncryptedStore::change(QString key, Change change) {
                                           : u"cannot create " + lockFilePath(filePath_));
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     }
+    if (!leftoversRemoved_)
+        removeLeftovers();
 
     // The file as it is now, with what other processes have written since it was last read.
     loadFile();
@@ -228,6 +264,7 @@ void EncryptedStore::loadFile() {
                     QString::fromUtf8(e.what()));
         entries_.clear();
         stamp_ = stamp();
+        report({aside, QString::fromUtf8(e.what())});
     }
     loaded_ = true;
 }
@@ -267,6 +304,14 @@ QHash<QString, QString> EncryptedStore::decode(const QByteArray& file) const {
         entries.insert(it.key(), it.value().toString());
     }
     return entries;
+}
+
+void EncryptedStore::removeLeftovers() {
+    leftoversRemoved_ = true;
+    for (const QString& path : StoreFiles::temporaryFiles(filePath_)) {
+        if (QFile::remove(path))
+            log().info(u"Removed " + path + u", left by an unfinished change of the store.");
+    }
 }
 
 void EncryptedStore::save(const QHash<QString, QString>& entries) {

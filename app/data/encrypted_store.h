@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // A text key-value store kept in one file, encrypted and authenticated with XChaCha20-Poly1305.
 //
@@ -22,12 +23,19 @@
 // the file. Reads are served from memory while the file keeps the size and modification time it
 // had when it was last read or written here; otherwise it is read again.
 //
-// Every change rewrites the file atomically: a crash leaves the previous complete store. A file
-// that cannot be decrypted or parsed is moved aside under a time-stamped name and the store
-// starts empty; one that cannot be read, written or locked fails the operation with
-// FileSystemException.
+// Every change rewrites the file atomically: a crash leaves the previous complete store, and the
+// temporary file of a change cut short is removed by the next start. A file that cannot be
+// decrypted or parsed is moved aside under a time-stamped name, reported, and the store starts
+// empty; one that cannot be read, written or locked fails the operation with FileSystemException.
 class EncryptedStore {
 public:
+    // A store file that could not be opened and was moved aside.
+    struct SetAside {
+        QString path;   // where the file is now
+        QString reason; // why it could not be opened; never quotes the file
+    };
+    using SetAsideHandler = std::function<void(const SetAside&)>;
+
     EncryptedStore(QString filePath, std::shared_ptr<KeyProvider> keyProvider);
     ~EncryptedStore();
     EncryptedStore(const EncryptedStore&) = delete;
@@ -40,6 +48,11 @@ public:
     // Removes the entry only while it holds `expected`, so a value written meanwhile (here or by
     // another process) stays. Returns whether it removed the entry.
     QCoro::Task<bool> removeIfEquals(QString key, QString expected);
+
+    // Hands every file moved aside to `handler`, each from the event loop rather than from inside
+    // an operation: those moved aside before at once (the start reads the store long before it
+    // can show anything), later ones as they happen. Without a handler they are kept for the next.
+    void onSetAside(SetAsideHandler handler);
 
     const QString& filePath() const { return filePath_; }
     // Where the key came from; none before the first load.
@@ -77,6 +90,10 @@ private:
     QCoro::Task<void> change(QString key, Change change);
     QHash<QString, QString> decode(const QByteArray& file) const;
     void save(const QHash<QString, QString>& entries);
+    void report(SetAside setAside);
+    // Removes the temporary files of changes that never finished (a process killed while it
+    // wrote). Only with the lock held: a launcher writing now holds it for its whole change.
+    void removeLeftovers();
 
     QString filePath_;
     std::shared_ptr<KeyProvider> keyProvider_;
@@ -84,6 +101,9 @@ private:
     QHash<QString, QString> entries_;
     Stamp stamp_;
     bool loaded_ = false;
+    bool leftoversRemoved_ = false;
     bool busy_ = false;
+    SetAsideHandler setAsideHandler_;
+    std::vector<SetAside> unreported_;
     std::deque<std::coroutine_handle<>> waiting_;
 };

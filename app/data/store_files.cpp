@@ -1,8 +1,10 @@
 #include "data/store_files.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 QString StoreFiles::moveAside(const QString& path) {
     const QString stamp =
@@ -15,6 +17,20 @@ QString StoreFiles::moveAside(const QString& path) {
     if (!file.rename(target))
         throw failure(QStringLiteral("Cannot move aside an unreadable file"), path, file);
     return target;
+}
+
+QStringList StoreFiles::temporaryFiles(const QString& path) {
+    const QFileInfo info(path);
+    const QRegularExpression form(u'^' + QRegularExpression::escape(info.fileName()) +
+                                  u"\\.[A-Za-z0-9]{6}$");
+    const QDir folder = info.absoluteDir();
+    QStringList found;
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (form.match(name).hasMatch())
+            found << folder.filePath(name);
+    }
+    return found;
 }
 
 FileSystemException StoreFiles::failure(const QString& operation, const QString& path,

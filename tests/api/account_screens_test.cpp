@@ -6,6 +6,8 @@
 #include "app.h"
 #include "app_main.h"
 #include "data/app_context.h"
+#include "data/app_storage.h"
+#include "data/encrypted_store.h"
 #include "exception_handler.h"
 #include "l10n/s.h"
 #include "providers.h"
@@ -29,12 +31,15 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -84,9 +89,11 @@ class AccountScreensTest : public QObject {
     }
 
     // Starts the module as the host does, against `baseUrl`; returns the root and, once the module
-    // reported its first frame, the location it showed then.
+    // reported its first frame, the location it showed then. The window is shown at once, or as
+    // the host shows it: once the first frame is reported.
     std::unique_ptr<RootView> startModule(const QString& baseUrl,
-                                          std::optional<QString>& locationAtFirstFrame) {
+                                          std::optional<QString>& locationAtFirstFrame,
+                                          bool showAtFirstFrame = false) {
         const QString assets = workDir_.path() + QStringLiteral("/assets");
         QDir(assets).removeRecursively();
         TestSupport::copyDirectory(TestSupport::useBuildAssets(), assets);
@@ -95,10 +102,21 @@ class AccountScreensTest : public QObject {
             return nullptr;
         env.write(ScreenTestEnvironment::configuration(baseUrl).toUtf8());
         env.close();
+        auto view = std::make_shared<QPointer<RootView>>();
         std::unique_ptr<RootView> root(
-            appMain({assets, [&] { locationAtFirstFrame = location(); }}));
+            appMain({assets, [&locationAtFirstFrame, showAtFirstFrame, view] {
+                         locationAtFirstFrame = location();
+                         // Queued, as the host does; the root may not even be returned yet.
+                         if (showAtFirstFrame)
+                             QTimer::singleShot(0, [view] {
+                                 if (*view)
+                                     (*view)->show();
+                             });
+                     }}));
+        *view = root.get();
         root->resize(1280, 720);
-        root->show();
+        if (!showAtFirstFrame)
+            root->show();
         return root;
     }
 
@@ -213,6 +231,89 @@ private slots:
             // Shown before the account arrived; it fills in afterwards.
             QTRY_VERIFY_WITH_TIMEOUT(Providers::instance().loginUserNotifier().state().user, 5000);
             QCOMPARE(location(), QStringLiteral("/"));
+        }
+    }
+
+    // A store file that cannot be read is set aside and a fresh store starts. The user learns it
+    // from an alert over the screen the start settles on (in the language the UI starts in, the
+    // stored one being gone), also when the first answer comes after the window appeared; the
+    // platform's error log learns it without any value the file held.
+    void damagedStoreIsReportedOverTheFirstScreen_data() {
+        QTest::addColumn<int>("firstAnswerDelayMs");
+        QTest::newRow("first answer before the window") << 0;
+        QTest::newRow("first answer after the window") << 1500;
+    }
+    void damagedStoreIsReportedOverTheFirstScreen() {
+        QFETCH(int, firstAnswerDelayMs);
+        const QString token = QStringLiteral("tkn-damaged-store-5521");
+        // Written in clear by something else: no store of this program, so its values must not
+        // travel anywhere.
+        const QByteArray damaged = "{\"local::key.auth\":\"{\\\"token\\\":\\\"" + token.toUtf8() +
+                                   "\\\"}\",\"local::key.language\":\"JAPANESE\"}";
+        const QString storePath = AppStorage::store()->filePath();
+        QVERIFY(QDir().mkpath(QFileInfo(storePath).absolutePath()));
+        {
+            QFile file(storePath);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(damaged), damaged.size());
+        }
+        if (firstAnswerDelayMs > 0) {
+            ScriptedAnswer refused = ScriptedAnswer::error(401, "UNAUTHENTICATED");
+            refused.delay = std::chrono::milliseconds(firstAnswerDelayMs);
+            refused.times = 1;
+            env_->server().setScriptedAnswer(QStringLiteral("GET"), QStringLiteral("/v1/users/me"),
+                                             refused);
+        }
+
+        std::optional<QString> atFirstFrame;
+        auto root = startModule(env_->baseUrl(), atFirstFrame, true);
+        QVERIFY(root);
+        QTRY_VERIFY_WITH_TIMEOUT(atFirstFrame.has_value(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/login"), 5000);
+        QCOMPARE(root->app()->language(), Language::ENGLISH);
+
+        const QString notice = QStringLiteral(
+            "The saved settings could not be read and have been reset. Please log in "
+            "again.");
+        const auto shownNotices = [&root, &notice] {
+            int shown = 0;
+            for (auto* dialog : root->window()->findChildren<MyAlertDialog*>()) {
+                auto* label = dialog->findChild<QLabel*>(QStringLiteral("alertText"));
+                if (dialog->isVisible() && label && label->text() == notice)
+                    ++shown;
+            }
+            return shown;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shownNotices(), 1, 5000);
+        // Settled: nothing replaces the screen or takes the alert away.
+        QTest::qWait(300);
+        QCOMPARE(location(), QStringLiteral("/login"));
+        QCOMPARE(shownNotices(), 1);
+        // The language list comes back with the reset; the alert that explains why lies over it.
+        auto* languages = root->window()->findChild<LanguageChangeModal*>();
+        QVERIFY(languages && languages->isVisible());
+        QWidget* top = root->window()->childAt(root->window()->rect().center());
+        QVERIFY(top);
+        QCOMPARE(top->objectName(), QStringLiteral("alertText"));
+
+        const QStringList aside =
+            QDir(QFileInfo(storePath).absolutePath())
+                .entryList(QStringList{QStringLiteral("settings.store.unreadable-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        const auto logEntries = [this] {
+            return env_->server().requests(QStringLiteral("POST"),
+                                           QStringLiteral("/v1/Jr2WnPbE9kTuM6qA"));
+        };
+        const auto naming = [&] {
+            int count = 0;
+            for (const RecordedRequest& entry : logEntries())
+                count += entry.body.contains(aside.first().toUtf8()) ? 1 : 0;
+            return count;
+        };
+        QTRY_COMPARE(naming(), 1);
+        for (const RecordedRequest& entry : logEntries()) {
+            QVERIFY(!entry.body.contains(token.toUtf8()));
+            QVERIFY(!entry.body.contains("JAPANESE"));
         }
     }
 

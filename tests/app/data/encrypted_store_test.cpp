@@ -16,7 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
@@ -28,6 +30,7 @@
 #endif
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -133,6 +136,17 @@ class EncryptedStoreTest : public QObject {
     QStringList asideFiles() const {
         return QDir(QFileInfo(storePath()).absolutePath())
             .entryList(QStringList{QStringLiteral("settings.store.unreadable-*")}, QDir::Files);
+    }
+
+    // QSaveFile's temporary files of the store: its name, a dot and six letters or digits.
+    QStringList temporaryFiles() const {
+        const QRegularExpression form(QStringLiteral("^settings\\.store\\.[A-Za-z0-9]{6}$"));
+        QStringList names =
+            QDir(QFileInfo(storePath()).absolutePath())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .filter(form);
+        names.sort();
+        return names;
     }
 
 private slots:
@@ -374,6 +388,17 @@ private slots:
         QVERIFY(capture.errors.first().contains(aside.first()));
         QVERIFY(!capture.errors.first().contains(token));
 
+        // Reported to the handler set later, once, from the event loop.
+        std::vector<EncryptedStore::SetAside> reported;
+        store->onSetAside([&reported](const EncryptedStore::SetAside& setAside) {
+            reported.push_back(setAside);
+        });
+        QVERIFY(reported.empty());
+        QTRY_COMPARE(reported.size(), size_t(1));
+        QCOMPARE(reported.front().path, asidePath);
+        QVERIFY(!reported.front().reason.isEmpty());
+        QVERIFY(!reported.front().reason.contains(token));
+
         // A fresh store starts and works.
         TestSupport::runTask(store->write(QStringLiteral("local::next"), QStringLiteral("v")));
         auto reopened = openStore();
@@ -382,6 +407,13 @@ private slots:
         QVERIFY(!TestSupport::runTask(reopened->read(QStringLiteral("local::key.auth"))));
         QCOMPARE(asideFiles().size(), 1);
         QCOMPARE(capture.errors.size(), 1);
+
+        // Damage found while the handler listens reaches it as it happens.
+        writeBytes(storePath(), bytes + "more");
+        QVERIFY(!TestSupport::runTask(store->read(QStringLiteral("local::next"))));
+        QTRY_COMPARE(reported.size(), size_t(2));
+        QCOMPARE(asideFiles().size(), 2);
+        QVERIFY(asideFiles().contains(QFileInfo(reported.back().path).fileName()));
     }
 
     // A store or key file that cannot be read or written fails the operation and is neither
@@ -467,6 +499,104 @@ private slots:
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().rename(folder + QStringLiteral("-moved"), folder));
         QCOMPARE(TestSupport::runTask(store->read(QStringLiteral("k"))), QStringLiteral("old"));
+    }
+
+    // A writer killed at the commit of a change, the new store complete in its temporary file but
+    // not yet renamed over the store, leaves that file behind: the next start removes it and reads
+    // the store as last committed.
+    void killAtCommitLeavesNoTemporaryFile() {
+#ifndef TOVALIN_KILL_AT_COMMIT
+        QSKIP("the writer is killed at its commit by a preloaded library (Linux only)");
+#else
+        TestSupport::runTask(openStore()->write(QStringLiteral("entry"), QStringLiteral("kept")));
+        QProcess writer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TOVALIN_KILL_AT_COMMIT));
+        environment.insert(QStringLiteral("TOVALIN_KILL_AT_RENAME_TO"), storePath());
+        writer.setProcessEnvironment(environment);
+        writer.start(QStringLiteral(TOVALIN_STORE_WRITER),
+                     {storePath(), keyPath(), QStringLiteral("64"), QStringLiteral("entry"),
+                      QStringLiteral("3")});
+        QVERIFY(writer.waitForFinished(20000));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(writer.readAllStandardOutput(), QByteArray()); // no change confirmed
+        QCOMPARE(temporaryFiles().size(), 1);
+
+        auto store = openStore();
+        QCOMPARE(TestSupport::runTask(store->read(QStringLiteral("entry"))),
+                 QStringLiteral("kept"));
+        QCOMPARE(temporaryFiles(), QStringList());
+        QVERIFY(asideFiles().isEmpty());
+#endif
+    }
+
+    // The temporary files of unfinished changes are removed at start, and only those: never the
+    // store, its lock, a set-aside store or any other file, and not while another launcher holds
+    // the lock and may be writing one.
+    void leftoverTemporaryFilesAreRemoved_data() {
+        QTest::addColumn<bool>("firstUseWrites");
+        QTest::addColumn<bool>("lockHeldElsewhere");
+        QTest::newRow("first use reads") << false << false;
+        QTest::newRow("first use writes") << true << false;
+        QTest::newRow("lock held by another launcher") << false << true;
+    }
+
+    void leftoverTemporaryFilesAreRemoved() {
+        QFETCH(bool, firstUseWrites);
+        QFETCH(bool, lockHeldElsewhere);
+        TestSupport::runTask(openStore()->write(QStringLiteral("k"), QStringLiteral("kept")));
+        const QByteArray storeBytes = readBytes(storePath());
+        const QString folder = QFileInfo(storePath()).absolutePath();
+        const QStringList leftovers = {QStringLiteral("settings.store.aB3xY9"),
+                                       QStringLiteral("settings.store.ZZZZZZ"),
+                                       QStringLiteral("settings.store.000000")};
+        const QStringList others = {
+            QStringLiteral("settings.store.unreadable-20240501-101010-123"),
+            QStringLiteral("settings.store.ABCDE"),
+            QStringLiteral("settings.store.ABCDEFG"),
+            QStringLiteral("settings.store.AB-DEF"),
+            QStringLiteral("settings.store.ABCDEF.part"),
+            QStringLiteral("settings.storeXABCDEF"),
+            QStringLiteral("other.store.ABCDEF"),
+            QStringLiteral("settings.key.ABCDEF"),
+        };
+        for (const QString& name : leftovers + others)
+            writeBytes(folder + u'/' + name, "partial " + name.toUtf8());
+        // A folder of that form is nothing the store wrote.
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("settings.store.QWERTY")));
+
+        std::optional<QLockFile> otherLauncher;
+        if (lockHeldElsewhere) {
+            otherLauncher.emplace(EncryptedStore::lockFilePath(storePath()));
+            QVERIFY(otherLauncher->tryLock(0));
+        }
+        auto store = openStore();
+        if (firstUseWrites)
+            TestSupport::runTask(store->write(QStringLiteral("other"), QStringLiteral("v")));
+        else
+            QCOMPARE(TestSupport::runTask(store->read(QStringLiteral("k"))),
+                     QStringLiteral("kept"));
+
+        QStringList expected{QStringLiteral("settings.store.QWERTY")};
+        if (lockHeldElsewhere)
+            expected += leftovers;
+        expected.sort();
+        QCOMPARE(temporaryFiles(), expected);
+        for (const QString& name : others)
+            QCOMPARE(readBytes(folder + u'/' + name), "partial " + name.toUtf8());
+        QVERIFY(QFileInfo(folder + QStringLiteral("/settings.store.QWERTY")).isDir());
+        if (!firstUseWrites)
+            QCOMPARE(readBytes(storePath()), storeBytes);
+        QCOMPARE(TestSupport::runTask(openStore()->read(QStringLiteral("k"))),
+                 QStringLiteral("kept"));
+
+        if (lockHeldElsewhere) {
+            QVERIFY(QFile::exists(EncryptedStore::lockFilePath(storePath())));
+            otherLauncher->unlock();
+            // The next start finds the lock free.
+            QVERIFY(TestSupport::runTask(openStore()->read(QStringLiteral("k"))));
+            QCOMPARE(temporaryFiles(), QStringList{QStringLiteral("settings.store.QWERTY")});
+        }
     }
 
     // A writer killed while it has a file open in the store's folder, that is in the middle of

@@ -8,6 +8,7 @@
 #include "l10n/s.h"
 #include "providers.h"
 #include "router.h"
+#include "support/app_paths.h"
 #include "support/dot_env.h"
 #include "support/process_exit.h"
 #include "support/task_runner.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -220,6 +222,31 @@ private slots:
         } catch (const StartupError& e) {
             QVERIFY2(QString::fromUtf8(e.what()).startsWith(key), e.what());
         }
+    }
+
+    // A store that cannot be used at all is no damaged store to reset: the start ends.
+    void unusableStoreEndsStart_data() {
+        QTest::addColumn<QString>("folderInTheWay");
+        QTest::newRow("store path is a folder") << AppStorage::defaultFilePath();
+        QTest::newRow("key path is a folder") << AppPaths::configDir() + u"/settings.key";
+    }
+    void unusableStoreEndsStart() {
+        QFETCH(QString, folderInTheWay);
+        // As in a new process: nothing of the store is known yet.
+        AppStorage::setStore(nullptr);
+        QFile::remove(folderInTheWay);
+        QVERIFY(QDir().mkpath(folderInTheWay));
+        auto root = start();
+        QCOMPARE(exitCode_, std::optional<int>(1));
+        QVERIFY(!firstFrame_);
+        QVERIFY(!root->app());
+        QVERIFY(QFileInfo(folderInTheWay).isDir());
+        root.reset();
+        QVERIFY(QDir(folderInTheWay).removeRecursively());
+        // The next start begins without a store or key.
+        QFile::remove(AppStorage::defaultFilePath());
+        QFile::remove(AppPaths::configDir() + u"/settings.key");
+        AppStorage::setStore(nullptr);
     }
 
     void lockFileThatCannotBeCreatedEndsWithZero() {
