@@ -19,6 +19,7 @@
 #include "support/signal_wait.h"
 #include "view/notifier/login_user_notifier.h"
 
+#include <QCoroSignal>
 #include <QUrl>
 #include <QVBoxLayout>
 
