@@ -76,6 +76,7 @@ const QString kJapaneseUnknown = u"エラーが発生しました。しばらく
 
 using ConfigurationCall = std::function<void()>;
 Q_DECLARE_METATYPE(ConfigurationCall)
+Q_DECLARE_METATYPE(ScriptedAnswer)
 
 class ApiClientTest : public QObject {
     Q_OBJECT
@@ -544,6 +545,67 @@ private slots:
         for (const QString& secret :
              {token, u"body-secret"_s, u"header-secret"_s, u"cookie-secret"_s})
             QVERIFY2(!all.contains(secret), qPrintable(secret));
+    }
+
+    // --- hostile answers -------------------------------------------------------------------
+
+    // Answers no real service gives but any peer can. Each ends the call with a failure the
+    // alerts know (a type failure shows the generic alert), the launcher stays up, and the next
+    // request is answered as usual.
+    void hostileAnswers_data() {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QByteArray>("type");  // empty: the body reads fine
+        QTest::addColumn<QString>("reason");   // part of the failure's text
+        QTest::addColumn<bool>("debugOutput"); // debug entries printed
+
+        const QByteArray typeFailure = typeid(TypeFailure).name();
+        const QByteArray generic = typeid(TovalinException).name();
+        auto row = [](const char* name, const ScriptedAnswer& answer, const QByteArray& type,
+                      const QString& reason = {}, bool debugOutput = false) {
+            QTest::newRow(name) << answer << type << reason << debugOutput;
+        };
+        auto withStatus = [](ScriptedAnswer answer, int status) {
+            answer.status = status;
+            return answer;
+        };
+        const int depth = ApiClient::kMaxJsonDepth;
+
+        row("15,000 nested arrays", ScriptedAnswer::deep(15000), typeFailure);
+        row("15,000 nested objects", ScriptedAnswer::deep(15000, true), typeFailure);
+        row("15,000 levels, debug output on", ScriptedAnswer::deep(15000), typeFailure, {}, true);
+        row("a million levels", ScriptedAnswer::deep(1000000), typeFailure);
+        row("one level too deep", ScriptedAnswer::deep(depth + 1), typeFailure);
+        row("as deep as allowed", ScriptedAnswer::deep(depth), {}, {}, true);
+        ScriptedAnswer bracketsInText;
+        bracketsInText.body = "[\"" + QByteArray(2000, '[') + "\\\"{\"]";
+        row("brackets inside a string are text", bracketsInText, {});
+        row("deep error body", withStatus(ScriptedAnswer::deep(15000), 404), typeFailure);
+        row("deep body of a 502, not read", withStatus(ScriptedAnswer::deep(15000), 502), generic);
+    }
+
+    void hostileAnswers() {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QByteArray, type);
+        QFETCH(QString, reason);
+        QFETCH(bool, debugOutput);
+        S::load(QLocale(u"en"_s));
+        if (debugOutput)
+            captureLog();
+        server().setScriptedAnswer(u"GET"_s, u"/v1/users/me"_s, answer);
+
+        // What every repository does with an answer: read its body.
+        const Failure failure = failureOf([&] { send(get(u"/v1/users/me"_s)).body(); });
+        QVERIFY2(failure.type == type, qPrintable(u"threw "_s + QString::fromLatin1(failure.type) +
+                                                  u": "_s + failure.what));
+        QVERIFY2(failure.what.contains(reason), qPrintable(failure.what));
+        if (debugOutput) {
+            const QString all = logged_.join(u'\n');
+            QVERIFY2(all.contains(u"STATUS_CODE:"_s + QString::number(answer.status)),
+                     qPrintable(all.left(2000)));
+        }
+
+        server().setScriptedAnswer(u"GET"_s, u"/v1/sensors"_s, ScriptedAnswer::json(200, {}));
+        QCOMPARE(send(get(u"/v1/sensors"_s)).status, 200);
     }
 
     // --- transport -------------------------------------------------------------------------

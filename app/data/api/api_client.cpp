@@ -53,6 +53,34 @@ QString decodeText(const QByteArray& contentType, const QByteArray& bytes) {
     return QString::fromLatin1(bytes);
 }
 
+// Whether the arrays and objects of `text` nest deeper than `limit`, brackets inside strings
+// aside. Looked at before parsing, so no deep value ever exists to be copied or printed.
+bool nestsDeeperThan(const std::string& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 int& timeoutOverrideMs() {
     static int ms = 0;
     return ms;
@@ -134,7 +162,14 @@ ApiResponse ApiClient::decode(int status, HeaderList headers, const QByteArray& 
     const QByteArray contentType = response.header("content-type").value_or(QByteArray());
     response.text = decodeText(contentType, bytes);
     if (!response.text.isEmpty()) {
-        Json parsed = Json::parse(response.text.toStdString(), nullptr, false);
+        const std::string utf8 = response.text.toStdString();
+        if (nestsDeeperThan(utf8, kMaxJsonDepth)) {
+            log().info(QStringLiteral("The response body nests deeper than %1 levels; it is kept "
+                                      "as text.")
+                           .arg(kMaxJsonDepth));
+            return response;
+        }
+        Json parsed = Json::parse(utf8, nullptr, false);
         if (!parsed.is_discarded()) {
             response.json = std::move(parsed);
         } else if (contentType.contains("json")) {

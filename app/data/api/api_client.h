@@ -14,6 +14,12 @@ public:
     // An answer that takes longer than this fails as a transport failure instead of hanging.
     static constexpr int kRequestTimeoutMs = 30000;
 
+    // The deepest nesting of arrays and objects decoded. Copying, printing and walking a JSON
+    // value recurse once per level, so a few thousand levels exhaust the stack; real answers nest
+    // a handful of levels. A deeper body is kept as text, which every reader refuses as a type
+    // failure.
+    static constexpr int kMaxJsonDepth = 256;
+
     // Tests: a shorter time-out for requests sent from now on; 0 or less restores the default.
     static void setRequestTimeoutForTesting(int ms);
     static int requestTimeoutMs();
@@ -32,7 +38,8 @@ public:
                            const std::optional<Json>& query);
     // "key=value" pairs joined with "&", keys and values percent-encoded as query components.
     static QByteArray encodeQuery(const Json& query);
-    // Body text decoded by content type, then parsed as JSON when it can be.
+    // Body text decoded by content type, then parsed as JSON when it can be and nests no deeper
+    // than kMaxJsonDepth.
     static ApiResponse decode(int status, HeaderList headers, const QByteArray& bytes);
 
     // The one transport of the process (UI thread).

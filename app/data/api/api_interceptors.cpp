@@ -99,8 +99,10 @@ QString debugEntry(const ApiResponse& response) {
 }
 
 QCoro::Task<void> handleResponse(ApiResponse response, AuthPtr sentAuth) {
+    // The entry copies and prints the whole body: only for an entry that is printed.
     const auto contentType = response.header("content-type");
-    if (contentType && contentType->contains("application/json"))
+    if (contentType && contentType->contains("application/json") &&
+        log().passes(Logger::Level::Debug))
         log().debug(debugEntry(response));
 
     const int status = response.status;
