@@ -3,7 +3,10 @@
 // counted; the driver prints its peak resident size (VmHWM) before and after the call and how the
 // call ended.
 //
-//   api_answer_memory [--megabytes N]     (default 50)
+//   api_answer_memory [--megabytes N] [--endless]
+//
+// N MiB of JSON (default 50) with a Content-Length; with --endless that JSON repeated for ever,
+// without a length.
 
 #include "data/api/api_client.h"
 #include "data/api/api_client_creator.h"
@@ -61,13 +64,16 @@ QByteArray largeAnswer(int megabytes) {
 }
 
 // The child: serves the answer at GET /v1/large until its standard input closes.
-int serve(int megabytes) {
+int serve(int megabytes, bool endless) {
     DevServer server;
     ScriptedAnswer answer;
     answer.body = largeAnswer(megabytes);
     // Streamed as it is: compressing tens of megabytes for every request takes the service
     // longer than the client waits.
-    answer.announcedLength = answer.body.size();
+    if (endless)
+        answer.endless = true;
+    else
+        answer.announcedLength = answer.body.size();
     server.setScriptedAnswer(QStringLiteral("GET"), QStringLiteral("/v1/large"), answer);
     std::cout << server.start().toStdString() << std::endl;
     std::string line;
@@ -85,14 +91,17 @@ int main(int argc, char** argv) {
     const qsizetype at = arguments.indexOf(QStringLiteral("--megabytes"));
     if (at > 0 && at + 1 < arguments.size())
         megabytes = arguments.at(at + 1).toInt();
+    const bool endless = arguments.contains(QStringLiteral("--endless"));
     if (arguments.contains(QStringLiteral("--serve")))
-        return serve(megabytes);
+        return serve(megabytes, endless);
 
     QProcess service;
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.start(
-        app.applicationFilePath(),
-        {QStringLiteral("--serve"), QStringLiteral("--megabytes"), QString::number(megabytes)});
+    QStringList serveArguments{QStringLiteral("--serve"), QStringLiteral("--megabytes"),
+                               QString::number(megabytes)};
+    if (endless)
+        serveArguments << QStringLiteral("--endless");
+    service.start(app.applicationFilePath(), serveArguments);
     if (!service.waitForReadyRead(120000)) {
         std::fprintf(stderr, "the demo service did not start\n");
         return 1;
@@ -120,8 +129,9 @@ int main(int argc, char** argv) {
         outcome = QStringLiteral("failed: ") + QString::fromUtf8(e.what());
     }
     const double after = statusMiB("VmHWM");
-    std::printf("answer %d MiB: %s\npeak resident before %.1f MiB, after %.1f MiB (+%.1f)\n",
-                megabytes, qPrintable(outcome), before, after, after - before);
+    std::printf("answer %d MiB%s: %s\npeak resident before %.1f MiB, after %.1f MiB (+%.1f)\n",
+                megabytes, endless ? " repeated for ever" : "", qPrintable(outcome), before, after,
+                after - before);
 
     AppStorage::setStore(nullptr);
     service.closeWriteChannel();

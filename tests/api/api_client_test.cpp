@@ -69,6 +69,13 @@ QByteArray headerNames(const HeaderList& headers) {
     return names.join(' ');
 }
 
+// The client's limits for one test; 0 keeps the delivered one.
+struct AnswerLimits {
+    qint64 maxBytes = 0;
+    int exchangeMs = 0;
+    int silenceMs = 0;
+};
+
 const QString kJapaneseLoginFailed = u"メールアドレスかパスワードに誤りがあります。"_s;
 const QString kJapaneseUnknown = u"エラーが発生しました。しばらく経ってから再度お試しください。"_s;
 
@@ -77,6 +84,7 @@ const QString kJapaneseUnknown = u"エラーが発生しました。しばらく
 using ConfigurationCall = std::function<void()>;
 Q_DECLARE_METATYPE(ConfigurationCall)
 Q_DECLARE_METATYPE(ScriptedAnswer)
+Q_DECLARE_METATYPE(AnswerLimits)
 
 class ApiClientTest : public QObject {
     Q_OBJECT
@@ -549,25 +557,37 @@ private slots:
 
     // --- hostile answers -------------------------------------------------------------------
 
-    // Answers no real service gives but any peer can. Each ends the call with a failure the
-    // alerts know (a type failure shows the generic alert), the launcher stays up, and the next
-    // request is answered as usual.
+    // Answers no real service gives but any peer can: too deep, too long, endless, too slow.
+    // Each ends the call with a failure the alerts know (a type failure shows the generic alert,
+    // a transport failure the connection alert), the launcher stays up with its memory bounded,
+    // and the next request is answered as usual.
     void hostileAnswers_data() {
         QTest::addColumn<ScriptedAnswer>("answer");
         QTest::addColumn<QByteArray>("type");  // empty: the body reads fine
         QTest::addColumn<QString>("reason");   // part of the failure's text
         QTest::addColumn<bool>("debugOutput"); // debug entries printed
+        QTest::addColumn<AnswerLimits>("limits");
 
         const QByteArray typeFailure = typeid(TypeFailure).name();
+        const QByteArray transport = typeid(TransportException).name();
         const QByteArray generic = typeid(TovalinException).name();
         auto row = [](const char* name, const ScriptedAnswer& answer, const QByteArray& type,
-                      const QString& reason = {}, bool debugOutput = false) {
-            QTest::newRow(name) << answer << type << reason << debugOutput;
+                      const QString& reason = {}, bool debugOutput = false,
+                      AnswerLimits limits = {}) {
+            QTest::newRow(name) << answer << type << reason << debugOutput << limits;
         };
         auto withStatus = [](ScriptedAnswer answer, int status) {
             answer.status = status;
             return answer;
         };
+        // A JSON array of one string, `size` bytes in all.
+        auto sized = [](qsizetype size) {
+            ScriptedAnswer answer;
+            answer.body = "[\"" + QByteArray(size - 4, 'x') + "\"]";
+            return answer;
+        };
+        const ScriptedAnswer small = ScriptedAnswer::json(200, {{"id", 1}});
+        const QString limit = u"limit of "_s + QString::number(ApiClient::kMaxAnswerBytes);
         const int depth = ApiClient::kMaxJsonDepth;
 
         row("15,000 nested arrays", ScriptedAnswer::deep(15000), typeFailure);
@@ -581,6 +601,32 @@ private slots:
         row("brackets inside a string are text", bracketsInText, {});
         row("deep error body", withStatus(ScriptedAnswer::deep(15000), 404), typeFailure);
         row("deep body of a 502, not read", withStatus(ScriptedAnswer::deep(15000), 502), generic);
+
+        ScriptedAnswer endless = small;
+        endless.endless = true;
+        row("endless body", endless, transport, limit);
+        row("one byte over the limit", sized(65537), transport, u"limit of 65536"_s, false,
+            {.maxBytes = 65536});
+        row("as long as allowed", sized(65536), {}, {}, false, {.maxBytes = 65536});
+        ScriptedAnswer announcesTooMuch = small;
+        announcesTooMuch.announcedLength = ApiClient::kMaxAnswerBytes + 1;
+        row("announces more than the limit", announcesTooMuch, transport, limit);
+        ScriptedAnswer cutShort = small;
+        cutShort.announcedLength = 100;
+        row("body shorter than announced", cutShort, transport);
+
+        ScriptedAnswer trickle = sized(100);
+        trickle.trickle = 200ms;
+        row("trickle that would take 20 s", trickle, transport, u"1000 ms"_s, false,
+            {.exchangeMs = 1000});
+        ScriptedAnswer endlessTrickle = small;
+        endlessTrickle.endless = true;
+        endlessTrickle.trickle = 20ms;
+        row("endless trickle", endlessTrickle, transport, u"500 ms"_s, false, {.exchangeMs = 500});
+        ScriptedAnswer stall = sized(100);
+        stall.trickle = 5s;
+        row("silence in the middle of the body", stall, transport, u"300 ms"_s, false,
+            {.silenceMs = 300});
     }
 
     void hostileAnswers() {
@@ -588,7 +634,11 @@ private slots:
         QFETCH(QByteArray, type);
         QFETCH(QString, reason);
         QFETCH(bool, debugOutput);
+        QFETCH(AnswerLimits, limits);
         S::load(QLocale(u"en"_s));
+        ApiClient::setMaxAnswerBytesForTesting(limits.maxBytes);
+        ApiClient::setExchangeTimeoutForTesting(limits.exchangeMs);
+        ApiClient::setRequestTimeoutForTesting(limits.silenceMs);
         if (debugOutput)
             captureLog();
         server().setScriptedAnswer(u"GET"_s, u"/v1/users/me"_s, answer);

@@ -98,7 +98,7 @@ QString debugEntry(const ApiResponse& response) {
            kIndent;
 }
 
-QCoro::Task<void> handleResponse(ApiResponse response, AuthPtr sentAuth) {
+QCoro::Task<ApiResponse> handleResponse(ApiResponse response, AuthPtr sentAuth) {
     // The entry copies and prints the whole body: only for an entry that is printed.
     const auto contentType = response.header("content-type");
     if (contentType && contentType->contains("application/json") &&
@@ -107,7 +107,7 @@ QCoro::Task<void> handleResponse(ApiResponse response, AuthPtr sentAuth) {
 
     const int status = response.status;
     if (status >= 200 && status <= 299)
-        co_return;
+        co_return std::move(response);
 
     switch (status) {
     case 400: {

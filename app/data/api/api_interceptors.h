@@ -13,10 +13,10 @@ namespace ApiInterceptors {
 QCoro::Task<HeaderList> requestHeaders(AuthPtr auth);
 
 // Logs a JSON answer on the console logger (tokens masked) when debug entries are printed, then
-// returns for 2xx or throws the exception its status maps to. A 401 first forgets `sentAuth`, the
-// login the request carried (AppContext::forgetRejectedAuth); a failure to forget it goes to the
-// central failure handler.
-QCoro::Task<void> handleResponse(ApiResponse response, AuthPtr sentAuth);
+// returns the answer as it is for 2xx or throws the exception its status maps to. A 401 first
+// forgets `sentAuth`, the login the request carried (AppContext::forgetRejectedAuth); a failure to
+// forget it goes to the central failure handler.
+QCoro::Task<ApiResponse> handleResponse(ApiResponse response, AuthPtr sentAuth);
 
 // The debug entry of a JSON answer, with every "token" member and authorization header masked.
 QString debugEntry(const ApiResponse& response);
