@@ -735,23 +735,42 @@ private slots:
         QCOMPARE(sent[1].header("X-DASHBOARD-LANGUAGE"), "en"_ba);
     }
 
-    // A redirect to another origin does not carry the login there.
-    void redirectToAnotherOriginDropsTheLogin() {
+    // The API client's answers come from the platform's own origin only. A redirect elsewhere
+    // fails the call as a transport failure, before anything is sent there: not the login, not
+    // a body (an e-mail address and password), not even a bare GET.
+    void redirectsLeavingTheOriginAreNotFollowed_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("login, 307") << "POST"_ba << u"/v1/login"_s << 307;
+        QTest::newRow("login, 308") << "POST"_ba << u"/v1/login"_s << 308;
+        QTest::newRow("login, 302 (would go on as a GET)") << "POST"_ba << u"/v1/login"_s << 302;
+        QTest::newRow("profile save, 307") << "PUT"_ba << u"/v1/users/me"_s << 307;
+        QTest::newRow("GET, 302") << "GET"_ba << u"/v1/sensors"_s << 302;
+        QTest::newRow("GET, 301") << "GET"_ba << u"/v1/sensors"_s << 301;
+    }
+
+    void redirectsLeavingTheOriginAreNotFollowed() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
         env_->storeLogin(server().seed().facilityUser.id);
         DevServer other;
         const QString otherUrl = other.start();
-        other.setScriptedAnswer(u"GET"_s, u"/v1/sensors"_s, ScriptedAnswer::json(200, {}));
         ScriptedAnswer moved;
-        moved.status = 302;
-        moved.headers = {{"Location", (otherUrl + u"/v1/sensors"_s).toUtf8()}};
-        server().setScriptedAnswer(u"GET"_s, u"/v1/sensors"_s, moved);
+        moved.status = status;
+        moved.headers = {{"Location", (otherUrl + path).toUtf8()}};
+        server().setScriptedAnswer(QString::fromLatin1(method), path, moved);
 
-        QCOMPARE(send(get(u"/v1/sensors"_s)).status, 200);
-        QVERIFY(server().requests().at(0).hasHeader("Authorization"));
-        const auto arrived = other.requests();
-        QCOMPARE(arrived.size(), 1);
-        QVERIFY(!arrived[0].hasHeader("Authorization"));
-        QCOMPARE(arrived[0].header("User-Agent"), "Tovalin/Windows"_ba);
+        std::optional<Json> body;
+        if (method != "GET")
+            body = Json{{"email", "staff@example.test"}, {"password", "secret"}};
+        const Failure failure = failureOf([&] { send({method, path, std::nullopt, body, {}}); });
+        QCOMPARE(failure.type, QByteArray(typeid(TransportException).name()));
+        QVERIFY2(failure.what.contains(otherUrl + path), qPrintable(failure.what));
+        QCOMPARE(server().requests().size(), qsizetype(1));
+        QVERIFY(other.requests().isEmpty());
         ApiClient::network().clearConnectionCache();
     }
 

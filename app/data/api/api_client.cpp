@@ -300,7 +300,11 @@ ApiResponse ApiClient::decode(int status, HeaderList headers, const QByteArray& 
 }
 
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
-    RedirectPolicy redirects(requestUrl(baseUrl_, request.path, request.query), request.method);
+    // The platform answers from its own origin. A redirect elsewhere is no answer of the
+    // platform: following it would send the login, or a body such as the e-mail address and
+    // password, to a host nobody configured, so the call fails instead.
+    RedirectPolicy redirects(requestUrl(baseUrl_, request.path, request.query), request.method,
+                             RedirectPolicy::Reach::SameOrigin);
     std::optional<QByteArray> payload;
     if (request.body)
         payload = QByteArray::fromStdString(request.body->dump());
@@ -346,6 +350,9 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
                                                subject, limits, deadline);
         if (redirects.follow(answer.status, answer.location))
             continue;
+        if (const auto& elsewhere = redirects.refused())
+            throw TransportException(subject + u" failed: redirected to another origin, " +
+                                     elsewhere->toString(QUrl::RemoveQuery));
 
         // A large answer is held once as it came and once decoded; never more.
         ApiResponse decoded = decode(answer.status, std::move(answer.headers),
