@@ -67,8 +67,13 @@ QCoro::Task<HeaderList> requestHeaders(AuthPtr auth) {
         {"X-DASHBOARD-LANGUAGE", code},
         {"User-Agent", "Tovalin/Windows"},
     };
-    if (auth)
-        headers.append({"Authorization", "Bearer " + auth->token.toUtf8()});
+    if (auth) {
+        // Every token from outside was checked when it was read; this keeps any other from
+        // adding to the request.
+        if (!Auth::isValidToken(auth->token))
+            throw TypeFailure(QStringLiteral("Auth: the token cannot be sent"));
+        headers.append({"Authorization", "Bearer " + auth->token.toLatin1()});
+    }
     co_return headers;
 }
 
