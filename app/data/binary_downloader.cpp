@@ -9,7 +9,9 @@
 #include <QNetworkRequest>
 
 QCoro::Task<BinaryResponse> BinaryDownloader::download(QString url) {
-    RedirectPolicy redirects(QUrl(url), "GET");
+    // Packages may lie on another host (a content delivery network); a download sends no
+    // credentials and no body to lose on the way.
+    RedirectPolicy redirects(QUrl(url), "GET", RedirectPolicy::Reach::AnyOrigin);
     for (;;) {
         QNetworkRequest request(redirects.url());
         // Redirects are followed here, by the same rules as the platform service's.

@@ -1,9 +1,44 @@
 #include "data/network_byte_stream.h"
 
 #include <QCoroFuture>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 
-NetworkByteStream::NetworkByteStream(QNetworkReply* reply) : reply_(reply), url_(reply->url()) {
+namespace {
+// The reply's failure in words. A transfer time-out aborts the reply like a cancel would; nothing
+// else aborts a reply this stream still holds.
+QString reasonOf(const QNetworkReply& reply) {
+    const auto error = reply.error();
+    if (error != QNetworkReply::OperationCanceledError && error != QNetworkReply::TimeoutError)
+        return reply.errorString();
+    int timeoutMs = reply.request().transferTimeout();
+    if (timeoutMs <= 0 && reply.manager())
+        timeoutMs = reply.manager()->transferTimeout();
+    return QStringLiteral("nothing arrived for %1 ms").arg(timeoutMs);
+}
+
+// Whether the transfer itself failed. An error status (4xx, 5xx) sets the reply's error as well,
+// to the class of that status, yet its answer came whole.
+bool failedInTransfer(const QNetworkReply& reply) {
+    const auto error = reply.error();
+    if (error == QNetworkReply::NoError)
+        return false;
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || status.toInt() < 400)
+        return true;
+    const bool contentError = error >= QNetworkReply::ContentAccessDenied &&
+                              error <= QNetworkReply::UnknownContentError &&
+                              error != QNetworkReply::ContentReSendError;
+    const bool serverError =
+        error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError;
+    return !contentError && !serverError && error != QNetworkReply::ProtocolInvalidOperationError;
+}
+} // namespace
+
+NetworkByteStream::NetworkByteStream(QNetworkReply* reply, QString subject)
+    : reply_(reply),
+      subject_(subject.isEmpty() ? u"Download of " + reply->url().toString(QUrl::RemoveQuery)
+                                 : std::move(subject)) {
     // Only wakes the reader: what changed is read when it runs, outside the reply's signals.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { wake(); });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { wake(); });
@@ -40,8 +75,8 @@ QCoro::Task<std::optional<QByteArray>> NetworkByteStream::next() {
         }
         if (reply_->isFinished()) {
             const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-            if (reply_->error() != QNetworkReply::NoError) {
-                failure_ = std::make_exception_ptr(failure(reply_->errorString()));
+            if (failedInTransfer(*reply_)) {
+                failure_ = std::make_exception_ptr(failure(reasonOf(*reply_)));
             } else if (length.isValid() && length.toLongLong() != delivered_) {
                 // The network layer sometimes ends a reply whose connection closed in the middle
                 // of the body without an error. (A body it decompresses has no length here.)
@@ -66,8 +101,7 @@ void NetworkByteStream::cancel() {
 }
 
 TransportException NetworkByteStream::failure(const QString& reason) const {
-    return TransportException(u"Download of " + url_.toString(QUrl::RemoveQuery) + u" failed: " +
-                              reason);
+    return TransportException(subject_ + u" failed: " + reason);
 }
 
 QCoro::Task<void> NetworkByteStream::change() {

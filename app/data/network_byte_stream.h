@@ -5,18 +5,20 @@
 
 #include <QPointer>
 #include <QPromise>
-#include <QUrl>
+#include <QString>
 
 #include <memory>
 
 class QNetworkReply;
 
-// The answer to one request of the package downloader: its head, then its body read chunk by
-// chunk. Owns the reply: cancel() and dropping the last reference abort the transfer.
+// The answer to one request (a package download, a call of the platform service): its head, then
+// its body read chunk by chunk as it arrives. Owns the reply: cancel() and dropping the last
+// reference abort the transfer.
 class NetworkByteStream final : public ByteStream,
                                 public std::enable_shared_from_this<NetworkByteStream> {
 public:
-    explicit NetworkByteStream(QNetworkReply* reply);
+    // `subject` names the request in failures ("Download of <url>" when empty).
+    explicit NetworkByteStream(QNetworkReply* reply, QString subject = {});
     ~NetworkByteStream() override;
     NetworkByteStream(const NetworkByteStream&) = delete;
     NetworkByteStream& operator=(const NetworkByteStream&) = delete;
@@ -39,7 +41,7 @@ private:
     void release(bool abort);
 
     QPointer<QNetworkReply> reply_;
-    QUrl url_;
+    QString subject_;
     std::shared_ptr<QPromise<void>> waiting_;
     qint64 delivered_ = 0;
     bool ended_ = false;

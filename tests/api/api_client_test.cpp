@@ -69,6 +69,13 @@ QByteArray headerNames(const HeaderList& headers) {
     return names.join(' ');
 }
 
+// The client's limits for one test; 0 keeps the delivered one.
+struct AnswerLimits {
+    qint64 maxBytes = 0;
+    int exchangeMs = 0;
+    int silenceMs = 0;
+};
+
 const QString kJapaneseLoginFailed = u"メールアドレスかパスワードに誤りがあります。"_s;
 const QString kJapaneseUnknown = u"エラーが発生しました。しばらく経ってから再度お試しください。"_s;
 
@@ -76,6 +83,8 @@ const QString kJapaneseUnknown = u"エラーが発生しました。しばらく
 
 using ConfigurationCall = std::function<void()>;
 Q_DECLARE_METATYPE(ConfigurationCall)
+Q_DECLARE_METATYPE(ScriptedAnswer)
+Q_DECLARE_METATYPE(AnswerLimits)
 
 class ApiClientTest : public QObject {
     Q_OBJECT
@@ -546,6 +555,109 @@ private slots:
             QVERIFY2(!all.contains(secret), qPrintable(secret));
     }
 
+    // --- hostile answers -------------------------------------------------------------------
+
+    // Answers no real service gives but any peer can: too deep, too long, endless, too slow.
+    // Each ends the call with a failure the alerts know (a type failure shows the generic alert,
+    // a transport failure the connection alert), the launcher stays up with its memory bounded,
+    // and the next request is answered as usual.
+    void hostileAnswers_data() {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QByteArray>("type");  // empty: the body reads fine
+        QTest::addColumn<QString>("reason");   // part of the failure's text
+        QTest::addColumn<bool>("debugOutput"); // debug entries printed
+        QTest::addColumn<AnswerLimits>("limits");
+
+        const QByteArray typeFailure = typeid(TypeFailure).name();
+        const QByteArray transport = typeid(TransportException).name();
+        const QByteArray generic = typeid(TovalinException).name();
+        auto row = [](const char* name, const ScriptedAnswer& answer, const QByteArray& type,
+                      const QString& reason = {}, bool debugOutput = false,
+                      AnswerLimits limits = {}) {
+            QTest::newRow(name) << answer << type << reason << debugOutput << limits;
+        };
+        auto withStatus = [](ScriptedAnswer answer, int status) {
+            answer.status = status;
+            return answer;
+        };
+        // A JSON array of one string, `size` bytes in all.
+        auto sized = [](qsizetype size) {
+            ScriptedAnswer answer;
+            answer.body = "[\"" + QByteArray(size - 4, 'x') + "\"]";
+            return answer;
+        };
+        const ScriptedAnswer small = ScriptedAnswer::json(200, {{"id", 1}});
+        const QString limit = u"limit of "_s + QString::number(ApiClient::kMaxAnswerBytes);
+        const int depth = ApiClient::kMaxJsonDepth;
+
+        row("15,000 nested arrays", ScriptedAnswer::deep(15000), typeFailure);
+        row("15,000 nested objects", ScriptedAnswer::deep(15000, true), typeFailure);
+        row("15,000 levels, debug output on", ScriptedAnswer::deep(15000), typeFailure, {}, true);
+        row("a million levels", ScriptedAnswer::deep(1000000), typeFailure);
+        row("one level too deep", ScriptedAnswer::deep(depth + 1), typeFailure);
+        row("as deep as allowed", ScriptedAnswer::deep(depth), {}, {}, true);
+        ScriptedAnswer bracketsInText;
+        bracketsInText.body = "[\"" + QByteArray(2000, '[') + "\\\"{\"]";
+        row("brackets inside a string are text", bracketsInText, {});
+        row("deep error body", withStatus(ScriptedAnswer::deep(15000), 404), typeFailure);
+        row("deep body of a 502, not read", withStatus(ScriptedAnswer::deep(15000), 502), generic);
+
+        ScriptedAnswer endless = small;
+        endless.endless = true;
+        row("endless body", endless, transport, limit);
+        row("one byte over the limit", sized(65537), transport, u"limit of 65536"_s, false,
+            {.maxBytes = 65536});
+        row("as long as allowed", sized(65536), {}, {}, false, {.maxBytes = 65536});
+        ScriptedAnswer announcesTooMuch = small;
+        announcesTooMuch.announcedLength = ApiClient::kMaxAnswerBytes + 1;
+        row("announces more than the limit", announcesTooMuch, transport, limit);
+        ScriptedAnswer cutShort = small;
+        cutShort.announcedLength = 100;
+        row("body shorter than announced", cutShort, transport);
+
+        ScriptedAnswer trickle = sized(100);
+        trickle.trickle = 200ms;
+        row("trickle that would take 20 s", trickle, transport, u"1000 ms"_s, false,
+            {.exchangeMs = 1000});
+        ScriptedAnswer endlessTrickle = small;
+        endlessTrickle.endless = true;
+        endlessTrickle.trickle = 20ms;
+        row("endless trickle", endlessTrickle, transport, u"500 ms"_s, false, {.exchangeMs = 500});
+        ScriptedAnswer stall = sized(100);
+        stall.trickle = 5s;
+        row("silence in the middle of the body", stall, transport, u"300 ms"_s, false,
+            {.silenceMs = 300});
+    }
+
+    void hostileAnswers() {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QByteArray, type);
+        QFETCH(QString, reason);
+        QFETCH(bool, debugOutput);
+        QFETCH(AnswerLimits, limits);
+        S::load(QLocale(u"en"_s));
+        ApiClient::setMaxAnswerBytesForTesting(limits.maxBytes);
+        ApiClient::setExchangeTimeoutForTesting(limits.exchangeMs);
+        ApiClient::setRequestTimeoutForTesting(limits.silenceMs);
+        if (debugOutput)
+            captureLog();
+        server().setScriptedAnswer(u"GET"_s, u"/v1/users/me"_s, answer);
+
+        // What every repository does with an answer: read its body.
+        const Failure failure = failureOf([&] { send(get(u"/v1/users/me"_s)).body(); });
+        QVERIFY2(failure.type == type, qPrintable(u"threw "_s + QString::fromLatin1(failure.type) +
+                                                  u": "_s + failure.what));
+        QVERIFY2(failure.what.contains(reason), qPrintable(failure.what));
+        if (debugOutput) {
+            const QString all = logged_.join(u'\n');
+            QVERIFY2(all.contains(u"STATUS_CODE:"_s + QString::number(answer.status)),
+                     qPrintable(all.left(2000)));
+        }
+
+        server().setScriptedAnswer(u"GET"_s, u"/v1/sensors"_s, ScriptedAnswer::json(200, {}));
+        QCOMPARE(send(get(u"/v1/sensors"_s)).status, 200);
+    }
+
     // --- transport -------------------------------------------------------------------------
 
     void closedPortIsATransportFailure() {
@@ -623,23 +735,42 @@ private slots:
         QCOMPARE(sent[1].header("X-DASHBOARD-LANGUAGE"), "en"_ba);
     }
 
-    // A redirect to another origin does not carry the login there.
-    void redirectToAnotherOriginDropsTheLogin() {
+    // The API client's answers come from the platform's own origin only. A redirect elsewhere
+    // fails the call as a transport failure, before anything is sent there: not the login, not
+    // a body (an e-mail address and password), not even a bare GET.
+    void redirectsLeavingTheOriginAreNotFollowed_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("login, 307") << "POST"_ba << u"/v1/login"_s << 307;
+        QTest::newRow("login, 308") << "POST"_ba << u"/v1/login"_s << 308;
+        QTest::newRow("login, 302 (would go on as a GET)") << "POST"_ba << u"/v1/login"_s << 302;
+        QTest::newRow("profile save, 307") << "PUT"_ba << u"/v1/users/me"_s << 307;
+        QTest::newRow("GET, 302") << "GET"_ba << u"/v1/sensors"_s << 302;
+        QTest::newRow("GET, 301") << "GET"_ba << u"/v1/sensors"_s << 301;
+    }
+
+    void redirectsLeavingTheOriginAreNotFollowed() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
         env_->storeLogin(server().seed().facilityUser.id);
         DevServer other;
         const QString otherUrl = other.start();
-        other.setScriptedAnswer(u"GET"_s, u"/v1/sensors"_s, ScriptedAnswer::json(200, {}));
         ScriptedAnswer moved;
-        moved.status = 302;
-        moved.headers = {{"Location", (otherUrl + u"/v1/sensors"_s).toUtf8()}};
-        server().setScriptedAnswer(u"GET"_s, u"/v1/sensors"_s, moved);
+        moved.status = status;
+        moved.headers = {{"Location", (otherUrl + path).toUtf8()}};
+        server().setScriptedAnswer(QString::fromLatin1(method), path, moved);
 
-        QCOMPARE(send(get(u"/v1/sensors"_s)).status, 200);
-        QVERIFY(server().requests().at(0).hasHeader("Authorization"));
-        const auto arrived = other.requests();
-        QCOMPARE(arrived.size(), 1);
-        QVERIFY(!arrived[0].hasHeader("Authorization"));
-        QCOMPARE(arrived[0].header("User-Agent"), "Tovalin/Windows"_ba);
+        std::optional<Json> body;
+        if (method != "GET")
+            body = Json{{"email", "staff@example.test"}, {"password", "secret"}};
+        const Failure failure = failureOf([&] { send({method, path, std::nullopt, body, {}}); });
+        QCOMPARE(failure.type, QByteArray(typeid(TransportException).name()));
+        QVERIFY2(failure.what.contains(otherUrl + path), qPrintable(failure.what));
+        QCOMPARE(server().requests().size(), qsizetype(1));
+        QVERIFY(other.requests().isEmpty());
         ApiClient::network().clearConnectionCache();
     }
 

@@ -23,6 +23,8 @@ ApiTestEnvironment::~ApiTestEnvironment() {
     ApiClient::network().clearConnectionCache();
     server_.stop();
     ApiClient::setRequestTimeoutForTesting(0);
+    ApiClient::setExchangeTimeoutForTesting(0);
+    ApiClient::setMaxAnswerBytesForTesting(0);
     Async::setFailureHandler({});
     AppContext::resetForTesting();
     dotenv().clear();

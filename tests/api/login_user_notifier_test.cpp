@@ -7,6 +7,7 @@
 #include "data/app_storage.h"
 #include "data/repository/user_repository_impl.h"
 #include "domain/exception/tovalin_exception.h"
+#include "domain/exception/type_failure.h"
 #include "l10n/s.h"
 #include "support/async.h"
 #include "support/task_runner.h"
@@ -150,6 +151,88 @@ private slots:
         QCOMPARE(calls_.filledFacilityName, notifier_->state().user->workplace->name);
         QCOMPARE(calls_.resetFacilityProfile, 0);
         QVERIFY(unhandled_.isEmpty());
+    }
+
+    // A token goes into a header of every request: one the service hands out, or one read back
+    // from the store, that holds anything but visible ASCII or is longer than any real token is
+    // a type failure, and never stored or sent.
+    void hostileTokensAreNeitherStoredNorSent_data() {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("accepted");
+
+        QString visible;
+        for (char16_t c = 0x21; c <= 0x7e; ++c)
+            visible += QChar(c);
+        QTest::newRow("every visible character") << visible << true;
+        QTest::newRow("as long as allowed") << QString(Auth::kMaxTokenLength, u'a') << true;
+        QTest::newRow("a header of its own") << QStringLiteral("abc\r\nX-Injected: 1") << false;
+        QTest::newRow("a line feed") << QStringLiteral("abc\ndef") << false;
+        QTest::newRow("a space") << QStringLiteral("abc def") << false;
+        QTest::newRow("a tab") << QStringLiteral("abc\tdef") << false;
+        QTest::newRow("a NUL") << QStringLiteral("abc") + QChar(0) + QStringLiteral("def") << false;
+        QTest::newRow("DEL") << QStringLiteral("abc\x7f") << false;
+        QTest::newRow("beyond ASCII") << QStringLiteral("t\u00f6ken") << false;
+        QTest::newRow("one character too long")
+            << QString(Auth::kMaxTokenLength + 1, u'a') << false;
+        QTest::newRow("a megabyte") << QString(1 << 20, u'a') << false;
+    }
+
+    void hostileTokensAreNeitherStoredNorSent() {
+        QFETCH(QString, token);
+        QFETCH(bool, accepted);
+        DevServer& server = env_->server();
+        const nlohmann::ordered_json answer = {{"token", token.toStdString()}};
+        server.setScriptedAnswer(QStringLiteral("POST"), QStringLiteral("/v1/login"),
+                                 ScriptedAnswer::json(200, answer));
+        server.setScriptedAnswer(QStringLiteral("POST"),
+                                 QStringLiteral("/v1/users/%1/switch").arg(kPlayer),
+                                 ScriptedAnswer::json(200, answer));
+        const AuthPtr stored = env_->storeLogin(int(kFacilityAccount));
+        const QString email = server.demoEmail();
+        const QString password = server.demoPassword();
+
+        // Read from the service's answers: the facility's login and a player's.
+        if (accepted) {
+            QCOMPARE(TestSupport::runTask(UserRepositoryImpl().login(email, password))->token,
+                     token);
+            QCOMPARE(TestSupport::runTask(UserRepositoryImpl().switchUser(kPlayer))->token, token);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(
+                TypeFailure, TestSupport::runTask(UserRepositoryImpl().login(email, password)));
+            QVERIFY_THROWS_EXCEPTION(
+                TypeFailure, TestSupport::runTask(UserRepositoryImpl().switchUser(kPlayer)));
+            // The login session stores nothing and keeps the login it had.
+            createNotifier();
+            typeLogin(email, password);
+            QVERIFY_THROWS_EXCEPTION(TypeFailure, TestSupport::runTask(notifier_->login()));
+            QCOMPARE(TestSupport::runTask(AppStorage::read(QStringLiteral("key.auth"))),
+                     std::optional<QString>(QString::fromStdString(stored->toJson().dump())));
+            QVERIFY(!AppContext::temporaryAuth());
+        }
+
+        // Read back from the store, where an older launcher may have put it; and held in memory,
+        // however it got there.
+        const auto me = [] { TestSupport::runTask(UserRepositoryImpl().me()); };
+        const auto sentOnce = [&] {
+            if (accepted) {
+                QVERIFY_THROWS_EXCEPTION(UnauthorizedException, me()); // one it never issued
+                const QList<RecordedRequest> sent = server.requests();
+                QCOMPARE(sent.size(), 1);
+                QCOMPARE(sent.first().header("Authorization"), "Bearer " + token.toLatin1());
+            } else {
+                QVERIFY_THROWS_EXCEPTION(TypeFailure, me());
+                QVERIFY(server.requests().isEmpty());
+            }
+        };
+        server.clearRequests();
+        TestSupport::runTask(
+            AppStorage::write(QStringLiteral("key.auth"), QString::fromStdString(answer.dump())));
+        sentOnce();
+        if (QTest::currentTestFailed())
+            return;
+        server.clearRequests();
+        AppContext::setTemporaryAuth(ApiTestEnvironment::login(token));
+        sentOnce();
     }
 
     void switchingToAPlayerAndBack() {

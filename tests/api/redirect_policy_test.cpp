@@ -66,6 +66,7 @@ Outcome call(Client client, const QString& url, const QString& path) {
 } // namespace
 
 Q_DECLARE_METATYPE(Client)
+Q_DECLARE_METATYPE(RedirectPolicy::Reach)
 
 class RedirectPolicyTest : public QObject {
     Q_OBJECT
@@ -86,35 +87,72 @@ private slots:
         env_.reset();
     }
 
-    // What loopback cannot show: the rules for https and for default ports.
+    // What loopback cannot show: the rules for https and for default ports; and how far each
+    // reach lets a redirect lead.
     void rules_data() {
+        QTest::addColumn<RedirectPolicy::Reach>("reach");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QByteArray>("location");
         QTest::addColumn<QString>("target"); // empty: not followed
         QTest::addColumn<bool>("credentials");
+        QTest::addColumn<QString>("refused"); // where a redirect pointed that was refused
 
+        const auto any = RedirectPolicy::Reach::AnyOrigin;
+        const auto home = RedirectPolicy::Reach::SameOrigin;
         QTest::newRow("https to http is refused")
-            << u"https://a.example/x"_s << "http://a.example/y"_ba << QString() << false;
-        QTest::newRow("https to https") << u"https://a.example/x"_s << "//a.example:443/y"_ba
-                                        << u"https://a.example:443/y"_s << true;
+            << any << "GET"_ba << 302 << u"https://a.example/x"_s << "http://a.example/y"_ba
+            << QString() << false << QString();
+        QTest::newRow("https to https")
+            << any << "GET"_ba << 302 << u"https://a.example/x"_s << "//a.example:443/y"_ba
+            << u"https://a.example:443/y"_s << true << QString();
         QTest::newRow("http to https leaves the origin")
-            << u"http://a.example/x"_s << "https://a.example/y"_ba << u"https://a.example/y"_s
-            << false;
-        QTest::newRow("default port named") << u"http://a.example/x"_s << "http://A.example:80/y"_ba
-                                            << u"http://a.example:80/y"_s << true;
-        QTest::newRow("another port") << u"http://a.example/x"_s << "http://a.example:81/y"_ba
-                                      << u"http://a.example:81/y"_s << false;
-        QTest::newRow("not a URL")
-            << u"http://a.example/x"_s << "http://[::1/y"_ba << QString() << false;
+            << any << "GET"_ba << 302 << u"http://a.example/x"_s << "https://a.example/y"_ba
+            << u"https://a.example/y"_s << false << QString();
+        QTest::newRow("default port named")
+            << any << "GET"_ba << 302 << u"http://a.example/x"_s << "http://A.example:80/y"_ba
+            << u"http://a.example:80/y"_s << true << QString();
+        QTest::newRow("another port")
+            << any << "GET"_ba << 302 << u"http://a.example/x"_s << "http://a.example:81/y"_ba
+            << u"http://a.example:81/y"_s << false << QString();
+        QTest::newRow("not a URL") << any << "GET"_ba << 302 << u"http://a.example/x"_s
+                                   << "http://[::1/y"_ba << QString() << false << QString();
+        QTest::newRow("a body does not leave the origin")
+            << any << "POST"_ba << 307 << u"http://a.example/x"_s << "http://b.example/y"_ba
+            << QString() << false << u"http://b.example/y"_s;
+        QTest::newRow("nor with a 308")
+            << any << "PUT"_ba << 308 << u"http://a.example/x"_s << "http://b.example/y"_ba
+            << QString() << false << u"http://b.example/y"_s;
+        QTest::newRow("a body that became a GET may")
+            << any << "POST"_ba << 302 << u"http://a.example/x"_s << "http://b.example/y"_ba
+            << u"http://b.example/y"_s << false << QString();
+        QTest::newRow("a body within the origin")
+            << home << "POST"_ba << 307 << u"http://a.example/x"_s << "/y"_ba
+            << u"http://a.example/y"_s << true << QString();
+        QTest::newRow("staying home: another host")
+            << home << "GET"_ba << 302 << u"http://a.example/x"_s << "http://b.example/y"_ba
+            << QString() << false << u"http://b.example/y"_s;
+        QTest::newRow("staying home: http to https")
+            << home << "GET"_ba << 301 << u"http://a.example/x"_s << "https://a.example/y"_ba
+            << QString() << false << u"https://a.example/y"_s;
+        QTest::newRow("staying home: default port named")
+            << home << "GET"_ba << 302 << u"http://a.example/x"_s << "http://a.example:80/y"_ba
+            << u"http://a.example:80/y"_s << true << QString();
     }
     void rules() {
+        QFETCH(RedirectPolicy::Reach, reach);
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
         QFETCH(QString, from);
         QFETCH(QByteArray, location);
         QFETCH(QString, target);
         QFETCH(bool, credentials);
-        RedirectPolicy policy(QUrl(from), "GET");
-        QCOMPARE(policy.follow(302, location), !target.isEmpty());
+        QFETCH(QString, refused);
+        RedirectPolicy policy(QUrl(from), method, reach);
+        QCOMPARE(policy.follow(status, location), !target.isEmpty());
         QCOMPARE(policy.url(), target.isEmpty() ? QUrl(from) : QUrl(target));
+        QCOMPARE(policy.refused(), refused.isEmpty() ? std::optional<QUrl>() : QUrl(refused));
         if (!target.isEmpty())
             QCOMPARE(policy.sendsCredentials(), credentials);
     }
@@ -139,26 +177,34 @@ private slots:
             int answered;
             int requests;
             bool credentials;
+            // Where the API client, which stays at the platform's origin, fails instead.
+            bool leavesOrigin;
         };
         const int most = RedirectPolicy::kMaxRedirects;
         const Case cases[] = {
-            {"301", 301, u"/files/new"_s, true, 200, 2, true},
-            {"302 with a query", 302, u"/files/new?from=old&name=%C3%A9"_s, true, 200, 2, true},
-            {"303 relative to the path", 303, u"new"_s, true, 200, 2, true},
-            {"307 to the same origin", 307, u"{self}/files/new"_s, true, 200, 2, true},
-            {"308", 308, u"/files/new"_s, true, 200, 2, true},
-            {"another origin", 302, u"{other}/files/new"_s, true, 200, 2, false},
+            {"301", 301, u"/files/new"_s, true, 200, 2, true, false},
+            {"302 with a query", 302, u"/files/new?from=old&name=%C3%A9"_s, true, 200, 2, true,
+             false},
+            {"303 relative to the path", 303, u"new"_s, true, 200, 2, true, false},
+            {"307 to the same origin", 307, u"{self}/files/new"_s, true, 200, 2, true, false},
+            {"308", 308, u"/files/new"_s, true, 200, 2, true, false},
+            {"another origin", 302, u"{other}/files/new"_s, true, 200, 2, false, true},
             // Nothing speaks TLS on that port: the request is sent there and fails.
-            {"http to https", 302, u"https://127.0.0.1:9/files/new"_s, true, 0, 1, false},
-            {"305 is not followed", 305, u"/files/new"_s, false, 305, 1, false},
-            {"300 is not followed", 300, u"/files/new"_s, false, 300, 1, false},
-            {"no Location", 302, QString(), false, 302, 1, false},
-            {"not http", 302, u"ftp://127.0.0.1/files/new"_s, false, 302, 1, false},
-            {"too many hops", 302, u"/files/old"_s, true, 302, most + 1, true},
+            {"http to https", 302, u"https://127.0.0.1:9/files/new"_s, true, 0, 1, false, true},
+            {"305 is not followed", 305, u"/files/new"_s, false, 305, 1, false, false},
+            {"300 is not followed", 300, u"/files/new"_s, false, 300, 1, false, false},
+            {"no Location", 302, QString(), false, 302, 1, false, false},
+            {"not http", 302, u"ftp://127.0.0.1/files/new"_s, false, 302, 1, false, false},
+            {"too many hops", 302, u"/files/old"_s, true, 302, most + 1, true, false},
         };
         for (const Case& c : cases) {
             for (const Client client : {Client::Api, Client::Downloader}) {
                 const char* who = client == Client::Api ? "api client" : "downloader";
+                if (client == Client::Api && c.leavesOrigin) {
+                    QTest::addRow("%s, %s", c.name, who)
+                        << client << c.status << c.location << false << 0 << 1 << false;
+                    continue;
+                }
                 QTest::addRow("%s, %s", c.name, who)
                     << client << c.status << c.location << c.followed << c.answered << c.requests
                     << c.credentials;
@@ -199,7 +245,7 @@ private slots:
             QCOMPARE(outcome.body, kMovedBody);
         } else if (answered == 0) {
             QCOMPARE(outcome.failureType, QByteArray(typeid(TransportException).name()));
-            // It failed where the redirect pointed.
+            // It failed where the redirect pointed, or because of where it pointed.
             QVERIFY2(outcome.failure.contains(location), qPrintable(outcome.failure));
         } else if (client == Client::Api) {
             // A redirect taken as the answer is no success and no known error.

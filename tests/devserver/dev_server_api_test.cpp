@@ -619,6 +619,73 @@ private slots:
         QCOMPARE(http.get(QStringLiteral("/v1/moves")).status, 401);
     }
 
+    // The hostile bodies, as they go over the wire: read from a bare socket that asks for
+    // compression, so nothing in between reassembles or inflates them.
+    void hostileScriptedAnswers() {
+        QCOMPARE(ScriptedAnswer::deep(3).body, "[[[]]]"_ba);
+        QCOMPARE(ScriptedAnswer::deep(3, true).body, R"({"a":{"a":{}}})"_ba);
+        QCOMPARE(ScriptedAnswer::deep(1).body, "[]"_ba);
+
+        const QByteArray body = R"({"id":1})";
+        ScriptedAnswer endless = ScriptedAnswer::json(200, {{"id", 1}});
+        endless.endless = true;
+        server_->setScriptedAnswer(u"GET"_s, u"/v1/endless"_s, endless);
+        ScriptedAnswer trickle = ScriptedAnswer::json(200, {{"id", 1}});
+        trickle.trickle = std::chrono::milliseconds(100);
+        server_->setScriptedAnswer(u"GET"_s, u"/v1/trickle"_s, trickle);
+        ScriptedAnswer cut = ScriptedAnswer::json(200, {{"id", 1}});
+        cut.announcedLength = 100;
+        server_->setScriptedAnswer(u"GET"_s, u"/v1/cut"_s, cut);
+
+        auto open = [this](const QByteArray& path) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QStringLiteral("127.0.0.1"), server_->port());
+            if (socket->waitForConnected(5000))
+                socket->write("GET " + path +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: gzip, br\r\n"
+                              "Connection: close\r\n\r\n");
+            return socket;
+        };
+        // Reads until `enough` bytes came or the server closed; counts the reads it took.
+        auto read = [](QTcpSocket& socket, qsizetype enough, int* reads = nullptr) {
+            QByteArray received;
+            while (received.size() < enough && socket.waitForReadyRead(5000)) {
+                received += socket.readAll();
+                if (reads)
+                    ++*reads;
+            }
+            return received;
+        };
+        auto head = [](const QByteArray& received) {
+            return received.left(received.indexOf("\r\n\r\n")).toLower();
+        };
+
+        const auto endlessSocket = open("/v1/endless");
+        const QByteArray endlessBytes = read(*endlessSocket, 1 << 20);
+        QVERIFY(endlessBytes.size() >= 1 << 20);
+        QVERIFY2(head(endlessBytes).contains("transfer-encoding: chunked"),
+                 head(endlessBytes).constData());
+        QVERIFY(!head(endlessBytes).contains("content-length"));
+        QVERIFY(!head(endlessBytes).contains("content-encoding"));
+        QVERIFY(endlessBytes.count(body) > 1000);
+        endlessSocket->abort();
+
+        const auto trickleSocket = open("/v1/trickle");
+        int reads = 0;
+        const QByteArray trickled = read(*trickleSocket, 1000, &reads);
+        QVERIFY2(head(trickled).contains("content-length: 8"), head(trickled).constData());
+        QVERIFY(!head(trickled).contains("content-encoding"));
+        QVERIFY2(trickled.endsWith(QByteArray("\r\n\r\n" + body)), trickled.constData());
+        // The head with the first byte, then the other seven one by one.
+        QVERIFY2(reads >= body.size(), qPrintable(QString::number(reads)));
+
+        const auto cutSocket = open("/v1/cut");
+        const QByteArray cutShort = read(*cutSocket, 1000);
+        QVERIFY2(head(cutShort).contains("content-length: 100"), head(cutShort).constData());
+        QVERIFY2(cutShort.endsWith(QByteArray("\r\n\r\n" + body)), cutShort.constData());
+        QCOMPARE(cutSocket->state(), QAbstractSocket::UnconnectedState);
+    }
+
     void requestsAreRecordedAsSent() {
         HttpExchange http(server_->baseUrl());
         const QString token = login(http);

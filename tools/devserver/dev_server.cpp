@@ -116,7 +116,10 @@ public:
     static RecordedRequest record(const httplib::Request& req, std::string body);
     void answerAdmin(const RecordedRequest& request, const httplib::Request& req,
                      httplib::Response& res);
-    bool answerScripted(const RecordedRequest& request, httplib::Response& res);
+    bool answerScripted(const RecordedRequest& request, const httplib::Request& req,
+                        httplib::Response& res);
+    void streamScripted(const ScriptedAnswer& scripted, const httplib::Request& req,
+                        httplib::Response& res);
     void answerPackage(const RecordedRequest& request, const httplib::Request& req,
                        httplib::Response& res, const DevScenario& scenario);
     void answerRelease(const RecordedRequest& request, const httplib::Request& req,
@@ -182,7 +185,7 @@ void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& r
     // The body is read here, not by the server, so this is where the entry's text is known.
     if (logger_ && request.method == u"POST" && request.path == u"/v1/Jr2WnPbE9kTuM6qA")
         log(QStringLiteral("  error log: ") + QString::fromUtf8(request.body));
-    if (answerScripted(request, res))
+    if (answerScripted(request, req, res))
         return;
 
     DevScenario scenario;
@@ -222,7 +225,8 @@ void DevServer::Impl::failure(httplib::Response& res, PlatformApi::Failure failu
     answer(res, PlatformApi::failure(failure, request.header("X-DASHBOARD-LANGUAGE"), detail));
 }
 
-bool DevServer::Impl::answerScripted(const RecordedRequest& request, httplib::Response& res) {
+bool DevServer::Impl::answerScripted(const RecordedRequest& request, const httplib::Request& req,
+                                     httplib::Response& res) {
     ScriptedAnswer scripted;
     {
         std::lock_guard lock(mutex_);
@@ -240,8 +244,56 @@ bool DevServer::Impl::answerScripted(const RecordedRequest& request, httplib::Re
     res.status = scripted.status;
     for (const auto& [name, value] : scripted.headers)
         res.set_header(name.toStdString(), value.toStdString());
-    res.set_content(scripted.body.toStdString(), scripted.contentType.toStdString());
+    if (scripted.streamed())
+        streamScripted(scripted, req, res);
+    else
+        res.set_content(scripted.body.toStdString(), scripted.contentType.toStdString());
     return true;
+}
+
+void DevServer::Impl::streamScripted(const ScriptedAnswer& scripted, const httplib::Request& req,
+                                     httplib::Response& res) {
+    // httplib compresses when the client accepts it, and its compressor holds small writes back:
+    // a trickle would arrive as silence.
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    const auto body = std::make_shared<const std::string>(scripted.body.toStdString());
+    const auto trickle = scripted.trickle;
+    const std::string contentType = scripted.contentType.toStdString();
+    // Writes the body's bytes from `offset` on (wrapping round when endless): one byte when
+    // trickling, else up to a chunk. False when there is nothing left or the server stops.
+    auto write = [this, body, trickle, endless = scripted.endless](quint64 offset,
+                                                                   httplib::DataSink& sink) {
+        if (body->empty() || (!endless && offset >= body->size()))
+            return false;
+        std::string piece;
+        const quint64 wanted = trickle.count() > 0 ? 1 : chunkSize;
+        while (piece.size() < wanted) {
+            const quint64 at = (offset + piece.size()) % body->size();
+            if (!endless && offset + piece.size() >= body->size())
+                break;
+            piece.append(*body, at, std::min<quint64>(wanted - piece.size(), body->size() - at));
+        }
+        if (!sink.write(piece.data(), piece.size()))
+            return false;
+        return trickle.count() <= 0 || pause(trickle);
+    };
+    if (scripted.endless) {
+        res.set_chunked_content_provider(
+            contentType,
+            [write](size_t offset, httplib::DataSink& sink) { return write(offset, sink); });
+        return;
+    }
+    const quint64 length =
+        scripted.announcedLength ? quint64(*scripted.announcedLength) : quint64(body->size());
+    if (length == 0) {
+        res.set_content(std::string(), contentType);
+        return;
+    }
+    // Returning false ends the answer where it is: past the body's end when the announced length
+    // is longer.
+    res.set_content_provider(
+        size_t(length), contentType,
+        [write](size_t offset, size_t, httplib::DataSink& sink) { return write(offset, sink); });
 }
 
 void DevServer::Impl::answerAdmin(const RecordedRequest& request, const httplib::Request& req,

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -18,6 +19,20 @@ struct ScriptedAnswer {
     QList<std::pair<QByteArray, QByteArray>> headers;
     // How many requests it answers before the service answers again; negative: all of them.
     int times = -1;
+
+    // Hostile bodies, written while they are sent rather than held whole. Any of these sends the
+    // answer uncompressed (a compressor would hold trickled bytes back) and, after `body`, keeps
+    // its connection only as long as the body lasts.
+    //
+    // `body` repeated for ever, chunked without a length; the client has to give up.
+    bool endless = false;
+    // One byte of the body every `trickle` instead of all at once (the first one at once).
+    std::chrono::milliseconds trickle{0};
+    // Announced as the Content-Length instead of the body's true size. The body is sent as it is
+    // and the connection closed, so a length above the body's is a body cut short.
+    std::optional<qint64> announcedLength;
+
+    bool streamed() const { return endless || trickle.count() > 0 || announcedLength; }
 
     static ScriptedAnswer json(int status, const nlohmann::ordered_json& body) {
         ScriptedAnswer answer;
@@ -36,5 +51,20 @@ struct ScriptedAnswer {
         body["error_code"] = errorCode;
         body["display_message"] = displayMessage;
         return json(status, body);
+    }
+
+    // `levels` nested arrays ("[[[...]]]") or, with `objects`, nested objects
+    // ({"a":{"a":...{}}}): well-formed JSON deep enough to exhaust a reader that recurses.
+    static ScriptedAnswer deep(int levels, bool objects = false) {
+        ScriptedAnswer answer;
+        const QByteArray open = objects ? "{\"a\":" : "[";
+        QByteArray body;
+        body.reserve(levels * (open.size() + 1) + 2);
+        for (int level = 1; level < levels; ++level)
+            body += open;
+        body += objects ? "{}" : "[]";
+        body += QByteArray(levels - 1, objects ? '}' : ']');
+        answer.body = body;
+        return answer;
     }
 };

@@ -4,18 +4,27 @@
 #include "data/api/redirect_policy.h"
 #include "data/app_context.h"
 #include "data/logger/logger.h"
+#include "data/network_byte_stream.h"
 #include "domain/exception/transport_exception.h"
+#include "support/async.h"
 
-#include <QCoroNetworkReply>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
+
+// How far the transport may read ahead of the reader.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 QByteArray queryText(const Json& value) {
     if (value.is_boolean())
@@ -53,9 +62,132 @@ QString decodeText(const QByteArray& contentType, const QByteArray& bytes) {
     return QString::fromLatin1(bytes);
 }
 
+// Whether the arrays and objects of `text` nest deeper than `limit`, brackets inside strings
+// aside. Looked at before parsing, so no deep value ever exists to be copied or printed.
+bool nestsDeeperThan(const std::string& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 int& timeoutOverrideMs() {
     static int ms = 0;
     return ms;
+}
+
+int& exchangeOverrideMs() {
+    static int ms = 0;
+    return ms;
+}
+
+qint64& sizeOverrideBytes() {
+    static qint64 bytes = 0;
+    return bytes;
+}
+
+// One answer read whole.
+struct RawAnswer {
+    int status = 0;
+    HeaderList headers; // names in lower case
+    QByteArray location;
+    QByteArray body;
+};
+
+// The limits one exchange was sent with.
+struct Limits {
+    int silenceMs = 0;
+    int exchangeMs = 0;
+    qint64 maxBytes = 0;
+};
+
+// Reads the answer on `stream` whole, within `limits` and before `deadline`. Past a limit the
+// transfer is dropped at once and a TransportException says which limit it was.
+QCoro::Task<RawAnswer> readAnswer(std::shared_ptr<NetworkByteStream> stream, QString subject,
+                                  Limits limits, QDeadlineTimer deadline) {
+    bool late = false;
+    QTimer clock;
+    clock.setSingleShot(true);
+    QObject::connect(&clock, &QTimer::timeout,
+                     [&late, weak = std::weak_ptr<NetworkByteStream>(stream)] {
+                         try {
+                             late = true;
+                             // Wakes the reader wherever it waits.
+                             if (const auto held = weak.lock())
+                                 held->cancel();
+                         } catch (...) {
+                             Async::reportFailure(std::current_exception());
+                         }
+                     });
+    clock.start(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
+    const auto fail = [&stream, &subject](const QString& reason) {
+        stream->cancel();
+        return TransportException(subject + u" failed: " + reason);
+    };
+    const QString tooLate =
+        QStringLiteral("no complete answer within %1 ms").arg(limits.exchangeMs);
+
+    co_await stream->head();
+    QNetworkReply* reply = stream->reply();
+    if (late || !reply)
+        throw fail(tooLate);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        const bool silent = reply->error() == QNetworkReply::OperationCanceledError ||
+                            reply->error() == QNetworkReply::TimeoutError;
+        throw fail(silent ? QStringLiteral("no answer within %1 ms").arg(limits.silenceMs)
+                          : reply->errorString());
+    }
+
+    RawAnswer answer;
+    answer.status = status.toInt();
+    const auto rawHeaders = reply->rawHeaderPairs();
+    for (const auto& [name, value] : rawHeaders)
+        answer.headers.append({name.toLower(), value});
+    answer.location = reply->rawHeader("Location");
+    const QString tooLong = QStringLiteral("the answer is longer than the limit of %1 bytes");
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > limits.maxBytes)
+        throw fail(tooLong.arg(limits.maxBytes) +
+                   QStringLiteral(" (it announces %1)").arg(length.toLongLong()));
+    if (length.isValid())
+        answer.body.reserve(qsizetype(length.toLongLong()));
+
+    for (;;) {
+        std::optional<QByteArray> chunk;
+        try {
+            chunk = co_await stream->next();
+        } catch (const TransportException&) {
+            if (late)
+                throw fail(tooLate);
+            throw;
+        }
+        if (!chunk)
+            break;
+        if (answer.body.size() + chunk->size() > limits.maxBytes)
+            throw fail(tooLong.arg(limits.maxBytes));
+        answer.body += *chunk;
+    }
+    co_return answer;
 }
 
 } // namespace
@@ -66,6 +198,22 @@ void ApiClient::setRequestTimeoutForTesting(int ms) {
 
 int ApiClient::requestTimeoutMs() {
     return timeoutOverrideMs() > 0 ? timeoutOverrideMs() : kRequestTimeoutMs;
+}
+
+void ApiClient::setExchangeTimeoutForTesting(int ms) {
+    exchangeOverrideMs() = ms > 0 ? ms : 0;
+}
+
+int ApiClient::exchangeTimeoutMs() {
+    return exchangeOverrideMs() > 0 ? exchangeOverrideMs() : kExchangeTimeoutMs;
+}
+
+void ApiClient::setMaxAnswerBytesForTesting(qint64 bytes) {
+    sizeOverrideBytes() = bytes > 0 ? bytes : 0;
+}
+
+qint64 ApiClient::maxAnswerBytes() {
+    return sizeOverrideBytes() > 0 ? sizeOverrideBytes() : kMaxAnswerBytes;
 }
 
 ApiClient::ApiClient(QUrl baseUrl) : baseUrl_(std::move(baseUrl)) {}
@@ -134,7 +282,14 @@ ApiResponse ApiClient::decode(int status, HeaderList headers, const QByteArray& 
     const QByteArray contentType = response.header("content-type").value_or(QByteArray());
     response.text = decodeText(contentType, bytes);
     if (!response.text.isEmpty()) {
-        Json parsed = Json::parse(response.text.toStdString(), nullptr, false);
+        const std::string utf8 = response.text.toStdString();
+        if (nestsDeeperThan(utf8, kMaxJsonDepth)) {
+            log().info(QStringLiteral("The response body nests deeper than %1 levels; it is kept "
+                                      "as text.")
+                           .arg(kMaxJsonDepth));
+            return response;
+        }
+        Json parsed = Json::parse(utf8, nullptr, false);
         if (!parsed.is_discarded()) {
             response.json = std::move(parsed);
         } else if (contentType.contains("json")) {
@@ -145,7 +300,11 @@ ApiResponse ApiClient::decode(int status, HeaderList headers, const QByteArray& 
 }
 
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
-    RedirectPolicy redirects(requestUrl(baseUrl_, request.path, request.query), request.method);
+    // The platform answers from its own origin. A redirect elsewhere is no answer of the
+    // platform: following it would send the login, or a body such as the e-mail address and
+    // password, to a host nobody configured, so the call fails instead.
+    RedirectPolicy redirects(requestUrl(baseUrl_, request.path, request.query), request.method,
+                             RedirectPolicy::Reach::SameOrigin);
     std::optional<QByteArray> payload;
     if (request.body)
         payload = QByteArray::fromStdString(request.body->dump());
@@ -153,7 +312,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
     const AuthPtr auth = co_await AppContext::auth();
     request.headers = co_await ApiInterceptors::requestHeaders(auth);
 
-    const int timeoutMs = requestTimeoutMs();
+    const Limits limits{requestTimeoutMs(), exchangeTimeoutMs(), maxAnswerBytes()};
+    const QDeadlineTimer deadline(limits.exchangeMs);
     for (;;) {
         const QUrl url = redirects.url();
         const QByteArray method = redirects.method();
@@ -176,33 +336,27 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
         // whole answer has been read.
         networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                     QNetworkRequest::ManualRedirectPolicy);
-        networkRequest.setTransferTimeout(timeoutMs);
+        networkRequest.setTransferTimeout(limits.silenceMs);
 
-        std::unique_ptr<QNetworkReply> reply(
-            payload ? network().sendCustomRequest(networkRequest, method, *payload)
-                    : network().sendCustomRequest(networkRequest, method));
-        co_await qCoro(reply.get()).waitForFinished();
-
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
-            const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
-                                  reply->error() == QNetworkReply::TimeoutError;
-            const QString reason = timedOut
-                                       ? QStringLiteral("no answer within %1 ms").arg(timeoutMs)
-                                       : reply->errorString();
-            throw TransportException(u"Request " + QString::fromLatin1(method) + u' ' +
-                                     url.toString(QUrl::RemoveQuery) + u" failed: " + reason);
-        }
-        const QByteArray body = reply->readAll();
-        if (redirects.follow(status.toInt(), reply->rawHeader("Location")))
+        QNetworkReply* reply = payload
+                                   ? network().sendCustomRequest(networkRequest, method, *payload)
+                                   : network().sendCustomRequest(networkRequest, method);
+        // The body is taken out as it arrives; this only stops the transport from reading far
+        // ahead of that.
+        reply->setReadBufferSize(kReadBufferBytes);
+        const QString subject =
+            u"Request " + QString::fromLatin1(method) + u' ' + url.toString(QUrl::RemoveQuery);
+        RawAnswer answer = co_await readAnswer(std::make_shared<NetworkByteStream>(reply, subject),
+                                               subject, limits, deadline);
+        if (redirects.follow(answer.status, answer.location))
             continue;
+        if (const auto& elsewhere = redirects.refused())
+            throw TransportException(subject + u" failed: redirected to another origin, " +
+                                     elsewhere->toString(QUrl::RemoveQuery));
 
-        HeaderList headers;
-        const auto rawHeaders = reply->rawHeaderPairs();
-        for (const auto& [name, value] : rawHeaders)
-            headers.append({name.toLower(), value});
-        const ApiResponse response = decode(status.toInt(), std::move(headers), body);
-        co_await ApiInterceptors::handleResponse(response, auth);
-        co_return response;
+        // A large answer is held once as it came and once decoded; never more.
+        ApiResponse decoded = decode(answer.status, std::move(answer.headers),
+                                     std::exchange(answer.body, QByteArray()));
+        co_return co_await ApiInterceptors::handleResponse(std::move(decoded), auth);
     }
 }

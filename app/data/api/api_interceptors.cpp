@@ -67,8 +67,13 @@ QCoro::Task<HeaderList> requestHeaders(AuthPtr auth) {
         {"X-DASHBOARD-LANGUAGE", code},
         {"User-Agent", "Tovalin/Windows"},
     };
-    if (auth)
-        headers.append({"Authorization", "Bearer " + auth->token.toUtf8()});
+    if (auth) {
+        // Every token from outside was checked when it was read; this keeps any other from
+        // adding to the request.
+        if (!Auth::isValidToken(auth->token))
+            throw TypeFailure(QStringLiteral("Auth: the token cannot be sent"));
+        headers.append({"Authorization", "Bearer " + auth->token.toLatin1()});
+    }
     co_return headers;
 }
 
@@ -98,14 +103,16 @@ QString debugEntry(const ApiResponse& response) {
            kIndent;
 }
 
-QCoro::Task<void> handleResponse(ApiResponse response, AuthPtr sentAuth) {
+QCoro::Task<ApiResponse> handleResponse(ApiResponse response, AuthPtr sentAuth) {
+    // The entry copies and prints the whole body: only for an entry that is printed.
     const auto contentType = response.header("content-type");
-    if (contentType && contentType->contains("application/json"))
+    if (contentType && contentType->contains("application/json") &&
+        log().passes(Logger::Level::Debug))
         log().debug(debugEntry(response));
 
     const int status = response.status;
     if (status >= 200 && status <= 299)
-        co_return;
+        co_return std::move(response);
 
     switch (status) {
     case 400: {

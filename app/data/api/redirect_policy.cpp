@@ -6,10 +6,11 @@ int defaultPort(const QUrl& url) {
 }
 } // namespace
 
-RedirectPolicy::RedirectPolicy(QUrl url, QByteArray method)
-    : url_(std::move(url)), method_(std::move(method)) {}
+RedirectPolicy::RedirectPolicy(QUrl url, QByteArray method, Reach reach)
+    : url_(std::move(url)), method_(std::move(method)), reach_(reach) {}
 
 bool RedirectPolicy::follow(int status, const QByteArray& location) {
+    refused_.reset();
     if (redirects_ >= kMaxRedirects)
         return false;
     const std::optional<QUrl> next = target(url_, status, location);
@@ -17,14 +18,22 @@ bool RedirectPolicy::follow(int status, const QByteArray& location) {
         return false;
     // 303, and 301/302 after anything but a GET, continue as a GET without body, as browsers do;
     // 307 and 308 repeat the request as it was.
-    if (status == 303 ||
-        ((status == 301 || status == 302) && method_ != "GET" && method_ != "HEAD")) {
+    const bool becomesGet = status == 303 || ((status == 301 || status == 302) &&
+                                              method_ != "GET" && method_ != "HEAD");
+    if (!sameOrigin(url_, *next)) {
+        // What was sent for one host (an e-mail address and password) goes to no other.
+        const bool carriesBody = sendsBody_ && !becomesGet && method_ != "GET" && method_ != "HEAD";
+        if (reach_ == Reach::SameOrigin || carriesBody) {
+            refused_ = *next;
+            return false;
+        }
+        // Nor does a login.
+        sendsCredentials_ = false;
+    }
+    if (becomesGet) {
         method_ = "GET";
         sendsBody_ = false;
     }
-    // A login goes only where it was meant to go.
-    if (!sameOrigin(url_, *next))
-        sendsCredentials_ = false;
     url_ = *next;
     ++redirects_;
     return true;

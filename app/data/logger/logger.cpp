@@ -49,9 +49,13 @@ void Logger::error(const QString& message, const std::optional<QString>& error,
     log(Level::Error, message, error, stackTrace);
 }
 
+bool Logger::passes(Level level) const {
+    return filter_ && output_ && filter_(level);
+}
+
 void Logger::log(Level level, const QString& message, const std::optional<QString>& error,
                  const std::optional<QString>& stackTrace) {
-    if (!filter_ || !filter_(level) || !output_)
+    if (!passes(level))
         return;
     output_(level, format(level, message, error, stackTrace));
 }

@@ -25,6 +25,9 @@ public:
                const std::optional<QString>& stackTrace = std::nullopt);
     void log(Level level, const QString& message, const std::optional<QString>& error,
              const std::optional<QString>& stackTrace);
+    // Whether an event of `level` reaches the output now; a caller whose message is costly to
+    // compose asks first.
+    bool passes(Level level) const;
 
     void setOutput(Output output) { output_ = std::move(output); }
     void setFilter(Filter filter) { filter_ = std::move(filter); }

@@ -49,6 +49,8 @@ private slots:
         log().error(QStringLiteral("e"), QStringLiteral("failure"), QStringLiteral("#0 main"));
         apiOutput().error(QStringLiteral("forwarded"));
         QCOMPARE(captured_.size(), passes ? 4 : 0);
+        QCOMPARE(log().passes(Logger::Level::Debug), passes);
+        QCOMPARE(apiOutput().passes(Logger::Level::Error), passes);
     }
 
     void framedLayoutHoldsLevelMessageErrorAndStack() {
