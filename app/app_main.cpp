@@ -19,7 +19,6 @@
 #include "support/signal_wait.h"
 #include "view/notifier/login_user_notifier.h"
 
-#include <QCoroSignal>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -114,7 +113,7 @@ QCoro::Task<void> firstScreenSettled(std::chrono::milliseconds wait) {
 QCoro::Task<void> reportSettingsResets(QPointer<RootView> root) {
     co_await firstScreenSettled(std::chrono::milliseconds(ApiClient::requestTimeoutMs()));
     if (root && !root->isVisible())
-        co_await qCoro(root.data(), &RootView::shown);
+        co_await Async::waitForSignal(root.data(), &RootView::shown, std::chrono::milliseconds(-1));
     if (!root)
         co_return;
     AppStorage::store()->onSetAside(&SettingsResetNotice::show);

@@ -16,6 +16,8 @@ namespace Async {
 // Both may land in the same turn of the event loop: QCoro's own signal wait with a time-out then
 // resumes a coroutine that has already finished.
 //
+// A negative `timeout` waits without a time limit.
+//
 // Connects at once: a signal emitted after the call and before the first co_await counts.
 template <typename Sender, typename Signal>
 QCoro::Task<bool> waitForSignal(Sender* sender, Signal signal, std::chrono::milliseconds timeout) {
@@ -31,7 +33,8 @@ QCoro::Task<bool> waitForSignal(Sender* sender, Signal signal, std::chrono::mill
     QObject scope;
     QObject::connect(sender, signal, &scope, [settle] { settle(true); });
     QObject::connect(sender, &QObject::destroyed, &scope, [settle] { settle(false); });
-    QTimer::singleShot(timeout, &scope, [settle] { settle(false); });
+    if (timeout.count() >= 0)
+        QTimer::singleShot(timeout, &scope, [settle] { settle(false); });
     const QFuture<bool> future = settled->future();
     co_return co_await future;
 }

@@ -36,10 +36,6 @@ public:
         current_.reset();
     }
 
-    template <typename... Args> static std::shared_ptr<Holder> make(Args&&... args) {
-        return StateNotifierBase::make<Holder>(std::forward<Args>(args)...);
-    }
-
 private:
     Factory factory_;
     std::shared_ptr<Holder> current_;

@@ -88,6 +88,17 @@ private slots:
         }
     }
 
+    void withoutTimeLimit() {
+        Sender sender;
+        auto outcome = std::make_shared<Outcome>();
+        Async::startDetached(waitInto(&sender, -1ms, outcome));
+        QTest::qWait(30);
+        QCOMPARE(outcome->resumed, 0);
+        emit sender.done(1);
+        QTRY_COMPARE(outcome->resumed, 1);
+        QVERIFY(outcome->emitted);
+    }
+
     void senderDestroyedEndsTheWait() {
         auto sender = std::make_unique<Sender>();
         auto outcome = std::make_shared<Outcome>();

@@ -45,7 +45,7 @@ class ReplaceableEntryTest : public QObject {
     ReplaceableEntry<CountingHolder> entry() {
         return ReplaceableEntry<CountingHolder>([this] {
             ++built_;
-            return ReplaceableEntry<CountingHolder>::make();
+            return StateNotifierBase::make<CountingHolder>();
         });
     }
 
