@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+struct UnpackResult {
+    qint64 files = 0;   // entries written (files, folders, kept symlinks)
+    qint64 skipped = 0; // entries refused by the safety rules
+    qint64 bytes = 0;   // bytes of file content written
+
+    bool operator==(const UnpackResult&) const = default;
+};
+
+// Unpacks a ZIP package (a game, or a launcher release) into a folder, all or nothing: the
+// archive is unpacked beside the folder and swapped in only when complete. Nothing is ever
+// written outside the folder: entries with absolute paths, drive letters or ".." parts, links
+// leading out, and special files are skipped.
+class PackageUnpacker {
+public:
+    using CancelFlag = std::shared_ptr<std::atomic_bool>;
+
+    // Unpacks the ZIP at `archivePath` into `targetDir` on a worker thread, awaited; the UI
+    // thread never blocks.
+    //  1. The archive's total uncompressed size is checked against the free space of the
+    //     target's volume: more than is free throws InsufficientSpaceException and nothing is
+    //     changed.
+    //  2. Everything is unpacked into targetDir + ".partial" (removed first when present).
+    //  3. Only a complete unpack replaces targetDir: the old folder (if any) is renamed to
+    //     targetDir + ".old", the partial one renamed to targetDir, then the old one deleted.
+    // Any failure (a broken archive: PackageException; a failing write, e.g. a full disk:
+    // FileSystemException; a cancel: UnpackCancelledException) removes the partial folder and
+    // leaves targetDir as it was. When targetDir is a link to a folder, the link stays and the
+    // folder it names is replaced. Unpackings into the same folder run one after the other.
+    static QCoro::Task<UnpackResult> unpack(QString archivePath, QString targetDir,
+                                            CancelFlag cancel = {});
+    // The same, blocking, on the calling thread (the worker's body; benchmarks).
+    static UnpackResult unpackNow(const QString& archivePath, const QString& targetDir,
+                                  const std::atomic_bool* cancel = nullptr);
+    // Removes what an interrupted unpack of `targetDir` left: targetDir + ".partial" and
+    // targetDir + ".old" (never targetDir itself). If targetDir is missing but targetDir + ".old"
+    // exists (a crash between the two renames), the old folder is renamed back instead.
+    // Throws FileSystemException when something cannot be removed or renamed.
+    static void discardLeftovers(const QString& targetDir);
+    // The total uncompressed size of the archive's entries; throws PackageException.
+    static qint64 uncompressedSize(const QString& archivePath);
+};

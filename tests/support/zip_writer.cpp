@@ -1,0 +1,151 @@
+#include "support/zip_writer.h"
+
+#include <QFile>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <stdexcept>
+
+namespace {
+// 2024-01-01 00:00 UTC: the same entries give the same bytes.
+constexpr time_t entryTime = 1704067200;
+
+quint32 little32(const QByteArray& bytes, qsizetype at) {
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | quint8(bytes[at + i]);
+    return value;
+}
+
+quint16 little16(const QByteArray& bytes, qsizetype at) {
+    return quint16(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
+}
+} // namespace
+
+ZipWriter::Entry ZipWriter::file(QString name, QByteArray content, int mode) {
+    return {Kind::File, std::move(name), std::move(content), mode, false};
+}
+
+ZipWriter::Entry ZipWriter::storedFile(QString name, QByteArray content, int mode) {
+    return {Kind::File, std::move(name), std::move(content), mode, true};
+}
+
+ZipWriter::Entry ZipWriter::folder(QString name, int mode) {
+    return {Kind::Folder, std::move(name), {}, mode, false};
+}
+
+ZipWriter::Entry ZipWriter::link(QString name, QString target) {
+    return {Kind::Link, std::move(name), target.toUtf8(), 0777, false};
+}
+
+ZipWriter::Entry ZipWriter::special(QString name, int mode) {
+    return {Kind::Special, std::move(name), {}, mode, false};
+}
+
+void ZipWriter::write(const QString& path, const QList<Entry>& entries) {
+    ZipWriter writer(path);
+    for (const Entry& entry : entries)
+        writer.add(entry);
+    writer.close();
+}
+
+ZipWriter::ZipWriter(const QString& path, int level)
+    : path_(path), archive_(archive_write_new(), archive_write_free) {
+    archive_write_set_format_zip(archive_.get());
+    archive_write_set_format_option(archive_.get(), "zip", "compression-level",
+                                    QByteArray::number(level).constData());
+    if (archive_write_open_filename(archive_.get(), QFile::encodeName(path).constData()) !=
+        ARCHIVE_OK)
+        throw std::runtime_error(archive_error_string(archive_.get()));
+}
+
+ZipWriter::~ZipWriter() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void ZipWriter::add(const Entry& entry) {
+    switch (entry.kind) {
+    case Kind::File:
+        beginFile(entry.name, entry.content.size(), entry.mode, entry.stored);
+        append(entry.content.constData(), entry.content.size());
+        return;
+    case Kind::Special:
+        specials_.append(entry);
+        header({Kind::File, entry.name, {}, 0644, true}, 0);
+        return;
+    default:
+        header(entry, 0);
+    }
+}
+
+void ZipWriter::beginFile(const QString& name, qint64 size, int mode, bool stored) {
+    header({Kind::File, name, {}, mode, stored}, size);
+}
+
+void ZipWriter::append(const char* data, qint64 length) {
+    if (archive_write_data(archive_.get(), data, size_t(length)) != length)
+        throw std::runtime_error(archive_error_string(archive_.get()));
+}
+
+void ZipWriter::header(const Entry& entry, qint64 size) {
+    struct archive* archive = archive_.get();
+    if (entry.stored)
+        archive_write_zip_set_compression_store(archive);
+    else
+        archive_write_zip_set_compression_deflate(archive);
+    std::unique_ptr<struct archive_entry, void (*)(struct archive_entry*)> header(
+        archive_entry_new(), archive_entry_free);
+    archive_entry_set_pathname_utf8(header.get(), entry.name.toUtf8().constData());
+    archive_entry_set_mtime(header.get(), entryTime, 0);
+    archive_entry_set_perm(header.get(), mode_t(entry.mode));
+    switch (entry.kind) {
+    case Kind::Folder:
+        archive_entry_set_filetype(header.get(), AE_IFDIR);
+        break;
+    case Kind::Link:
+        archive_entry_set_filetype(header.get(), AE_IFLNK);
+        archive_entry_set_symlink_utf8(header.get(), entry.content.constData());
+        break;
+    default:
+        archive_entry_set_filetype(header.get(), AE_IFREG);
+        archive_entry_set_size(header.get(), size);
+    }
+    if (archive_write_header(archive, header.get()) != ARCHIVE_OK)
+        throw std::runtime_error(archive_error_string(archive));
+}
+
+void ZipWriter::close() {
+    if (!archive_)
+        return;
+    const int closed = archive_write_close(archive_.get());
+    const std::string error =
+        closed == ARCHIVE_OK ? std::string() : std::string(archive_error_string(archive_.get()));
+    archive_.reset();
+    if (closed != ARCHIVE_OK)
+        throw std::runtime_error(error);
+    if (specials_.isEmpty())
+        return;
+    // The unix mode of an entry lies in the upper half of its central directory record's
+    // external attributes (made by "unix").
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot reopen the archive");
+    QByteArray bytes = file.readAll();
+    for (qsizetype at = bytes.indexOf("PK\1\2"); at >= 0; at = bytes.indexOf("PK\1\2", at + 4)) {
+        const QString name = QString::fromUtf8(bytes.mid(at + 46, little16(bytes, at + 28)));
+        for (const Entry& special : std::as_const(specials_)) {
+            if (special.name != name)
+                continue;
+            const quint32 attributes =
+                quint32(special.mode) << 16 | (little32(bytes, at + 38) & 0xffff);
+            for (int i = 0; i < 4; ++i)
+                bytes[at + 38 + i] = char((attributes >> (8 * i)) & 0xff);
+        }
+    }
+    file.seek(0);
+    file.write(bytes);
+}
