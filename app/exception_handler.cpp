@@ -4,8 +4,12 @@
 #include "data/api/services/logging_service.h"
 #include "data/logger/logger.h"
 #include "domain/exception/file_system_exception.h"
+#include "domain/exception/game_install_exception.h"
+#include "domain/exception/insufficient_space_exception.h"
+#include "domain/exception/package_exception.h"
 #include "domain/exception/service_unreachable_exception.h"
 #include "domain/exception/tovalin_exception.h"
+#include "domain/exception/transport_exception.h"
 #include "l10n/s.h"
 #include "navigation_service.h"
 #include "router.h"
@@ -13,6 +17,7 @@
 #include "support/stack_trace.h"
 #include "utils.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace {
@@ -40,6 +45,38 @@ void logUnexpected(const QString& failure) {
     apiOutput().error(QStringLiteral("Unhandled failure"), failure, stack);
 }
 
+// "1.24 GB", "350 MB": decimal units, as disks are sold.
+QString sizeText(qint64 bytes) {
+    if (bytes >= 1'000'000'000)
+        return QString::number(static_cast<double>(bytes) / 1e9, 'f', 2) + u" GB";
+    return QString::number((std::max<qint64>(bytes, 0) + 999'999) / 1'000'000) + u" MB";
+}
+
+QString spaceText(const InsufficientSpaceException& failure) {
+    return S::current().error__insufficient_space(sizeText(failure.neededBytes()),
+                                                  sizeText(failure.availableBytes()));
+}
+
+// Why an installation failed, in the user's words; unexpected causes are logged in full.
+QString installFailureReason(std::exception_ptr cause, const QString& text) {
+    try {
+        std::rethrow_exception(cause);
+    } catch (const InsufficientSpaceException& failure) {
+        return spaceText(failure);
+    } catch (const TransportException&) {
+        return S::current().error__download_interrupted();
+    } catch (const PackageException&) {
+        return S::current().error__package_broken();
+    } catch (const InstallationBusyException&) {
+        return S::current().error__game_busy();
+    } catch (const FileSystemException& failure) {
+        logUnexpected(text);
+        return failure.text();
+    } catch (...) {
+        logUnexpected(text);
+        return S::current().error__unknown();
+    }
+}
 } // namespace
 
 QString ExceptionHandler::textForm(std::exception_ptr error) {
@@ -106,6 +143,11 @@ void ExceptionHandler::handleException(std::exception_ptr error) {
             logUnexpected(text);
             alert(S::current().error__unknown());
         }
+    } catch (const GameInstallException& failure) {
+        alert(S::current().error__game_install_failed(failure.gameName()) + u'\n' +
+              installFailureReason(failure.cause(), text));
+    } catch (const InsufficientSpaceException& failure) {
+        alert(spaceText(failure));
     } catch (const ServiceUnreachableException&) {
         navigation.navigateTo(QStringLiteral("/unreachable"));
     } catch (const FileSystemException& failure) {

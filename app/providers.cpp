@@ -14,6 +14,7 @@
 #include "data/repository/user_repository_impl.h"
 #include "support/async.h"
 #include "view/notifier/facility_profile_state_notifier.h"
+#include "view/notifier/game_list_notifier.h"
 #include "view/notifier/loading_state_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
@@ -33,6 +34,7 @@ struct Providers::Entries {
     std::shared_ptr<BookmarkRepository> bookmarkRepository;
     std::shared_ptr<BinaryDownloader> binaryDownloader;
     std::shared_ptr<LoginUserNotifier> loginUserNotifier;
+    std::shared_ptr<GameListNotifier> gameListNotifier;
     std::shared_ptr<LoadingStateNotifier> loadingStateNotifier;
     std::shared_ptr<MenuBarStateNotifier> menuBarStateNotifier;
     std::shared_ptr<ProfileNotifier> profileNotifier;
@@ -58,8 +60,9 @@ Providers::~Providers() {
     // Operations still running keep their holders alive past the container; retired, they call
     // none of the hooks that lead back into it.
     const std::shared_ptr<StateNotifierBase> holders[] = {
-        entries_->loginUserNotifier, entries_->loadingStateNotifier, entries_->menuBarStateNotifier,
-        entries_->profileNotifier, entries_->facilityProfileNotifier};
+        entries_->loginUserNotifier,    entries_->gameListNotifier,
+        entries_->loadingStateNotifier, entries_->menuBarStateNotifier,
+        entries_->profileNotifier,      entries_->facilityProfileNotifier};
     for (const auto& holder : holders) {
         if (holder)
             holder->retire();
@@ -128,6 +131,8 @@ LoginUserNotifier& Providers::loginUserNotifier() {
         // nothing else and sends nothing more.
         LoginSessionHooks hooks;
         hooks.reloadUserData = [this] { reloadUserData(); };
+        hooks.restartGameList = [this] { restartGameList(); };
+        hooks.syncGameList = [this] { Async::startDetached(gameListNotifier().sync()); };
         hooks.resetFacilityProfile = [this] { facilityProfileNotifier().reset(); };
         hooks.fillFacilityProfile = [this](const Facility& facility, const UserPtr& user) {
             facilityProfileNotifier().fill(facility, *user);
@@ -140,14 +145,36 @@ LoginUserNotifier& Providers::loginUserNotifier() {
 }
 
 void Providers::reloadUserData() {
-    // The game catalogue and then the notices are restarted here, ahead of the profile, once
-    // those holders exist.
+    restartGameList();
+    // The notices are restarted here, ahead of the profile, once that holder exists.
 
     // A profile holder created now loads on creation; a second sync would only repeat it.
     if (entries_->profileNotifier)
         Async::startDetached(entries_->profileNotifier->sync());
     else
         profileNotifier();
+}
+
+void Providers::restartGameList() {
+    if (!entries_->gameListNotifier) {
+        gameListNotifier();
+        return;
+    }
+    Async::startDetached(entries_->gameListNotifier->reset());
+    Async::startDetached(entries_->gameListNotifier->init());
+}
+
+GameListNotifier& Providers::gameListNotifier() {
+    if (!entries_->gameListNotifier) {
+        GameListHooks hooks;
+        hooks.loginState = [this] { return loginUserNotifier().state(); };
+        // The launch queue reconciles here once it exists.
+        entries_->gameListNotifier = StateNotifierBase::make<GameListNotifier>(
+            std::move(hooks), appLogRepository(), bookmarkRepository(), gameRepository(),
+            sensorRepository(), moveRepository(), bodyPartRepository(), savedGameBinaryRepository(),
+            binaryDownloader());
+    }
+    return *entries_->gameListNotifier;
 }
 
 LoadingStateNotifier& Providers::loadingStateNotifier() {

@@ -8,6 +8,7 @@ class BodyPartRepository;
 class BookmarkRepository;
 class FacilityProfileStateNotifier;
 class FacilityRepository;
+class GameListNotifier;
 class GameRepository;
 class InformationRepository;
 class LoadingStateNotifier;
@@ -50,6 +51,7 @@ public:
     std::shared_ptr<BinaryDownloader> binaryDownloader();
 
     LoginUserNotifier& loginUserNotifier();
+    GameListNotifier& gameListNotifier();
     LoadingStateNotifier& loadingStateNotifier();
     MenuBarStateNotifier& menuBarStateNotifier();
     ProfileNotifier& profileNotifier();
@@ -62,6 +64,8 @@ public:
 private:
     // What every account the login session loads refreshes.
     void reloadUserData();
+    // Reset, then load the catalogue again; creating it does both.
+    void restartGameList();
 
     struct Entries;
     std::unique_ptr<Entries> entries_;

@@ -2,6 +2,7 @@
 
 #include "domain/model/binary_response.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 
@@ -15,4 +16,10 @@ public:
     // and the body still to be read. Throws TransportException when there is no answer, or when
     // the answer is not a success (2xx) after the redirects that RedirectPolicy follows.
     virtual QCoro::Task<BinaryResponse> download(QString url);
+
+    // The rest of the file from `offset` on, for a download that was cut off. `validator` (from
+    // the first answer) makes the server send the whole file again when it changed since; the
+    // answer's `offset` says which of the two came (`offset` 0: start again from the beginning).
+    virtual QCoro::Task<BinaryResponse> downloadFrom(QString url, qint64 offset,
+                                                     QByteArray validator);
 };

@@ -198,6 +198,34 @@ QString S::lookupWith(const QString& key, const QString& englishDefault, const Q
     return message.replace(placeholder, argument);
 }
 
+QString S::lookupWithAll(const QString& key, const QString& englishDefault,
+                         const QList<std::pair<QString, QString>>& arguments) {
+    const CataloguePtr catalogue = currentCatalogue();
+    const auto it = catalogue ? catalogue->constFind(key) : decltype(catalogue->constFind(key))();
+    const QString message = catalogue && it != catalogue->constEnd() ? it.value() : englishDefault;
+    // One pass, left to right: an argument that itself holds a placeholder stays as it is.
+    QString result;
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype nearest = -1;
+        const std::pair<QString, QString>* chosen = nullptr;
+        for (const auto& argument : arguments) {
+            const qsizetype at = message.indexOf(argument.first, from);
+            if (at >= 0 && (nearest < 0 || at < nearest)) {
+                nearest = at;
+                chosen = &argument;
+            }
+        }
+        if (!chosen)
+            break;
+        result += QStringView(message).mid(from, nearest - from);
+        result += chosen->second;
+        from = nearest + chosen->first.size();
+    }
+    result += QStringView(message).mid(from);
+    return result;
+}
+
 #define TOVALIN_MESSAGE(key, englishText)                                                          \
     QString S::key() const {                                                                       \
         return lookup(QStringLiteral(#key), QStringLiteral(englishText));                          \
@@ -227,4 +255,16 @@ QString S::error__process_finished_with_error(int code) const {
     return lookupWith(QStringLiteral("error__process_finished_with_error"),
                       u"Process terminated with an error. Error code: " + number,
                       QStringLiteral("{code}"), number);
+}
+
+QString S::error__game_install_failed(const QString& name) const {
+    return lookupWith(QStringLiteral("error__game_install_failed"),
+                      u"Could not install \"" + name + u"\".", QStringLiteral("{name}"), name);
+}
+
+QString S::error__insufficient_space(const QString& needed, const QString& free) const {
+    return lookupWithAll(
+        QStringLiteral("error__insufficient_space"),
+        QStringLiteral("Not enough free disk space: {needed} needed, {free} free."),
+        {{QStringLiteral("{needed}"), needed}, {QStringLiteral("{free}"), free}});
 }

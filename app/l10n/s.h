@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QLocale>
 #include <QString>
+
+#include <utility>
 
 // The user-visible texts, one accessor per message key. Every lookup reads the locale loaded last,
 // so a reference obtained before a language change gives the new language afterwards. Until the
@@ -36,6 +39,9 @@ public:
     QString validation__is_needed_to_number(const QString& label) const;
     QString text__there_are_games_needed_to_update(int count) const;
     QString error__process_finished_with_error(int code) const;
+    QString error__game_install_failed(const QString& name) const;
+    // Sizes as text ("1.24 GB").
+    QString error__insufficient_space(const QString& needed, const QString& free) const;
 
     S(const S&) = delete;
     S& operator=(const S&) = delete;
@@ -48,4 +54,7 @@ private:
     // As lookup, with `placeholder` of the message replaced by `argument`.
     static QString lookupWith(const QString& key, const QString& englishDefault,
                               const QString& placeholder, const QString& argument);
+    // As lookup, with each placeholder replaced by its argument in one pass.
+    static QString lookupWithAll(const QString& key, const QString& englishDefault,
+                                 const QList<std::pair<QString, QString>>& arguments);
 };

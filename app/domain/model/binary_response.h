@@ -25,6 +25,16 @@ public:
 struct BinaryResponse {
     qint64 contentLength = 1;
     std::shared_ptr<ByteStream> bytes;
+    // Whether the length was announced at all (contentLength is 1 otherwise).
+    bool lengthKnown = false;
+    // Where in the whole file the body starts: the requested offset for a partial answer (206),
+    // 0 for a whole one.
+    qint64 offset = 0;
+    // The server offers partial answers ("Accept-Ranges: bytes").
+    bool acceptsRanges = false;
+    // What identifies this version of the file for a later partial request: the ETag, else the
+    // Last-Modified date; empty when the server sent neither.
+    QByteArray validator;
 
     bool operator==(const BinaryResponse&) const = default;
 };

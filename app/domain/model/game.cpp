@@ -4,6 +4,24 @@
 #include "domain/converter/json_writer.h"
 #include "domain/converter/record_text.h"
 
+bool Game::isNeededToUpgradePlan(std::optional<qint64> planId) const {
+    if (!planId)
+        return true;
+    for (const Plan& plan : plans) {
+        if (plan.id == *planId)
+            return false;
+    }
+    return true;
+}
+
+QString Game::credit() const {
+    const auto line = [](QStringView role, const std::optional<QString>& name) -> QString {
+        return role + u": " + name.value_or(QStringLiteral("null"));
+    };
+    return line(u"Graphic", staffRole.graphic) + u'\n' + line(u"Program", staffRole.program) +
+           u'\n' + line(u"Planning", staffRole.planning) + u'\n' + line(u"Sound", staffRole.sound);
+}
+
 Game Game::fromJson(const nlohmann::ordered_json& json) {
     const JsonReader reader(json, "Game");
     return Game{

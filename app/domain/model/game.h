@@ -32,6 +32,11 @@ struct Game {
     QList<Plan> plans;
     StaffRole staffRole;
 
+    // True when none of the game's plans is `planId` (so also without a plan id or plans).
+    bool isNeededToUpgradePlan(std::optional<qint64> planId) const;
+    // "Graphic: ...\nProgram: ...\nPlanning: ...\nSound: ...", "null" for an absent name.
+    QString credit() const;
+
     static Game fromJson(const nlohmann::ordered_json& json);
     nlohmann::ordered_json toJson() const;
     QString toString() const;

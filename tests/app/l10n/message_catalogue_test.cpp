@@ -32,6 +32,8 @@ const QList<std::pair<QString, Accessor>>& fixedAccessors() {
 
 const QStringList& parameterisedKeys() {
     static const QStringList keys = {
+        QStringLiteral("error__game_install_failed"),
+        QStringLiteral("error__insufficient_space"),
         QStringLiteral("error__process_finished_with_error"),
         QStringLiteral("text__there_are_games_needed_to_update"),
         QStringLiteral("validation__is_needed_to_number"),
@@ -129,7 +131,7 @@ void MessageCatalogueTest::cleanup() {
 void MessageCatalogueTest::catalogueFilesHoldTheSameKeys() {
     const auto english = readCatalogueFile(QStringLiteral("en"));
     const auto japanese = readCatalogueFile(QStringLiteral("ja"));
-    QCOMPARE(english.size(), size_t(99));
+    QCOMPARE(english.size(), size_t(104));
     QCOMPARE(japanese.size(), english.size());
 
     const QRegularExpression keyForm(QStringLiteral(
@@ -269,6 +271,21 @@ void MessageCatalogueTest::parameterisedMessages_data() {
         << u"プロセスがエラーで終了しました。エラーコード: -1073741819"_qs;
     QTest::newRow("fr exit code") << u"fr"_qs << exit << QVariant(255)
                                   << u"Process terminated with an error. Error code: 255"_qs;
+
+    const QString install = QStringLiteral("error__game_install_failed");
+    const QString space = QStringLiteral("error__insufficient_space");
+    QTest::newRow("en install") << u"en"_qs << install << QVariant(u"Balloon Pop"_qs)
+                                << u"Could not install \"Balloon Pop\"."_qs;
+    QTest::newRow("ja install") << u"ja"_qs << install << QVariant(u"Balloon Pop"_qs)
+                                << u"「Balloon Pop」をインストールできませんでした。"_qs;
+    QTest::newRow("en space") << u"en"_qs << space
+                              << QVariant(QStringList{u"1.24 GB"_qs, u"300 MB"_qs})
+                              << u"Not enough free disk space: 1.24 GB needed, 300 MB free."_qs;
+    QTest::newRow("ja space, arguments with markers")
+        << u"ja"_qs << space << QVariant(QStringList{u"{free}"_qs, u"{needed}"_qs})
+        << u"ディスクの空き容量が不足しています（必要: {free}、空き: {needed}）。"_qs;
+    QTest::newRow("fr space") << u"fr"_qs << space << QVariant(QStringList{u"2 GB"_qs, u"1 GB"_qs})
+                              << u"Not enough free disk space: 2 GB needed, 1 GB free."_qs;
 }
 
 void MessageCatalogueTest::parameterisedMessages() {
@@ -284,6 +301,11 @@ void MessageCatalogueTest::parameterisedMessages() {
         actual = s.validation__is_needed_to_number(argument.toString());
     else if (key == u"text__there_are_games_needed_to_update")
         actual = s.text__there_are_games_needed_to_update(argument.toInt());
+    else if (key == u"error__game_install_failed")
+        actual = s.error__game_install_failed(argument.toString());
+    else if (key == u"error__insufficient_space")
+        actual = s.error__insufficient_space(argument.toStringList().value(0),
+                                             argument.toStringList().value(1));
     else
         actual = s.error__process_finished_with_error(argument.toInt());
     QCOMPARE(actual, expected);

@@ -1,0 +1,192 @@
+#include "data/file_download.h"
+
+#include "domain/exception/file_system_exception.h"
+#include "domain/exception/insufficient_space_exception.h"
+#include "domain/exception/transport_exception.h"
+#include "support/disk_space.h"
+
+#include <QCoroTimer>
+#include <QFileInfo>
+
+namespace {
+std::optional<std::chrono::milliseconds>& retryPauseOverride() {
+    static std::optional<std::chrono::milliseconds> pause;
+    return pause;
+}
+
+// 1 s, 2 s, 4 s: long enough for a dropped connection to come back, short enough to be
+// unnoticed beside a download of minutes.
+std::chrono::milliseconds pauseBeforeTry(int tried) {
+    if (const auto pause = retryPauseOverride())
+        return *pause;
+    return std::chrono::milliseconds(1000 << (tried - 1));
+}
+
+// Check the free space again after this much of a body without a length.
+constexpr qint64 kSpaceCheckInterval = 64 * 1024 * 1024;
+
+FileSystemException writeFailure(const QString& operation, const QFile& file) {
+    return FileSystemException(FileSystemException::Kind::General, operation, file.fileName(),
+                               file.errorString());
+}
+} // namespace
+
+void FileDownload::setRetryPauseForTesting(std::optional<std::chrono::milliseconds> pause) {
+    retryPauseOverride() = pause;
+}
+
+FileDownload::FileDownload(std::shared_ptr<BinaryDownloader> downloader, QString url,
+                           QString finalPath)
+    : downloader_(std::move(downloader)), url_(std::move(url)), finalPath_(std::move(finalPath)) {
+    part_.setFileName(partPath());
+}
+
+FileDownload::~FileDownload() {
+    if (body_)
+        body_->cancel();
+    if (!finished_)
+        discardPart();
+}
+
+void FileDownload::cancel() {
+    cancelled_ = true;
+    if (body_)
+        body_->cancel();
+}
+
+void FileDownload::throwIfCancelled() const {
+    if (cancelled_)
+        throw DownloadCancelledException();
+}
+
+void FileDownload::discardPart() {
+    part_.close();
+    QFile::remove(partPath());
+}
+
+QCoro::Task<void> FileDownload::open() {
+    try {
+        const BinaryResponse response = co_await downloader_->download(url_);
+        throwIfCancelled();
+        accept(response);
+        if (total_) {
+            const QString folder = QFileInfo(finalPath_).absolutePath();
+            const qint64 available = DiskSpace::available(folder);
+            if (*total_ > available)
+                throw InsufficientSpaceException(*total_, available, folder);
+        }
+        if (!part_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw writeFailure(QStringLiteral("Cannot open file"), part_);
+    } catch (...) {
+        if (body_)
+            body_->cancel();
+        discardPart();
+        if (cancelled_)
+            throw DownloadCancelledException();
+        throw;
+    }
+}
+
+void FileDownload::accept(const BinaryResponse& response) {
+    body_ = response.bytes;
+    if (response.offset == 0) {
+        // The whole file (again): what is on disk is worth nothing.
+        received_ = 0;
+        if (part_.isOpen() && !part_.resize(0))
+            throw writeFailure(QStringLiteral("Cannot truncate file"), part_);
+        if (part_.isOpen())
+            part_.seek(0);
+        resumable_ = response.acceptsRanges;
+        validator_ = response.validator;
+    }
+    total_ = response.lengthKnown ? std::optional<qint64>(response.offset + response.contentLength)
+                                  : std::nullopt;
+}
+
+QCoro::Task<void> FileDownload::finish() {
+    try {
+        int tries = 0;
+        for (;;) {
+            try {
+                co_await receiveBody();
+                break;
+            } catch (const TransportException&) {
+                throwIfCancelled();
+                if (++tries > kRetries)
+                    throw;
+            }
+            // A new try after a pause; its own failure to connect counts as a try as well.
+            for (;;) {
+                co_await QCoro::sleepFor(pauseBeforeTry(tries));
+                throwIfCancelled();
+                try {
+                    const BinaryResponse response =
+                        resumable_ && received_ > 0
+                            ? co_await downloader_->downloadFrom(url_, received_, validator_)
+                            : co_await downloader_->download(url_);
+                    throwIfCancelled();
+                    accept(response);
+                    break;
+                } catch (const TransportException&) {
+                    throwIfCancelled();
+                    if (++tries > kRetries)
+                        throw;
+                }
+            }
+        }
+        if (total_ && received_ != *total_)
+            throw TransportException(QStringLiteral("Download of %1 failed: %2 of %3 bytes arrived")
+                                         .arg(url_)
+                                         .arg(received_)
+                                         .arg(*total_));
+        if (!part_.flush())
+            throw writeFailure(QStringLiteral("Cannot write file"), part_);
+        part_.close();
+        // Replaces the file of an earlier download; rename does not overwrite.
+        if (QFileInfo::exists(finalPath_) && !QFile::remove(finalPath_)) {
+            QFile old(finalPath_);
+            throw writeFailure(QStringLiteral("Cannot delete file"), old);
+        }
+        if (!QFile::rename(partPath(), finalPath_))
+            throw writeFailure(QStringLiteral("Cannot rename file"), part_);
+        finished_ = true;
+        body_.reset();
+    } catch (...) {
+        if (body_)
+            body_->cancel();
+        discardPart();
+        if (cancelled_)
+            throw DownloadCancelledException();
+        throw;
+    }
+}
+
+QCoro::Task<void> FileDownload::receiveBody() {
+    // The stream stays alive while this waits, whatever happens to the member.
+    const std::shared_ptr<ByteStream> body = body_;
+    while (const std::optional<QByteArray> chunk = co_await body->next()) {
+        throwIfCancelled();
+        if (part_.write(*chunk) != chunk->size())
+            throw writeFailure(QStringLiteral("Cannot write file"), part_);
+        received_ += chunk->size();
+        if (total_ && received_ > *total_)
+            throw TransportException(
+                QStringLiteral("Download of %1 failed: more than the announced %2 bytes arrived")
+                    .arg(url_)
+                    .arg(*total_));
+        if (!total_) {
+            receivedSinceSpaceCheck_ += chunk->size();
+            if (receivedSinceSpaceCheck_ >= kSpaceCheckInterval) {
+                receivedSinceSpaceCheck_ = 0;
+                checkSpaceForUnknownLength();
+            }
+        }
+    }
+}
+
+void FileDownload::checkSpaceForUnknownLength() {
+    const QString folder = QFileInfo(finalPath_).absolutePath();
+    const qint64 available = DiskSpace::available(folder);
+    if (available < kReserveBytes)
+        throw InsufficientSpaceException(received_ + kReserveBytes, received_ + available, folder);
+}

@@ -1,0 +1,493 @@
+#include "view/notifier/game_list_notifier.h"
+
+#include "data/binary_downloader.h"
+#include "data/file_download.h"
+#include "data/package_unpacker.h"
+#include "domain/exception/file_system_exception.h"
+#include "domain/exception/game_install_exception.h"
+#include "domain/exception/unpack_cancelled_exception.h"
+#include "support/app_paths.h"
+#include "support/async.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QtConcurrent>
+
+#include <atomic>
+#include <cmath>
+#include <deque>
+
+namespace {
+constexpr auto kProgressInterval = std::chrono::milliseconds(500);
+// The rate is measured over this much of the recent past.
+constexpr qint64 kRateWindowMs = 5000;
+
+QString lockPath(const QString& folder, qint64 gameId) {
+    return folder + u'/' + QString::number(gameId) + u"-game.lock";
+}
+
+QString archivePath(const QString& folder, qint64 gameId) {
+    return folder + u'/' + QString::number(gameId) + u"-game.zip";
+}
+
+// Whether `path` lies inside `folder` (after resolving "." and ".."), not merely starts with its
+// name.
+bool liesInside(const QString& path, const QString& folder) {
+    const QString cleanFolder = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    const QString cleanPath = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    return cleanPath.startsWith(cleanFolder + u'/');
+}
+
+// Whether an installation record still describes a runnable game in the data folder.
+bool isIntact(const SavedGameBinary& record, const QString& folder) {
+    return liesInside(record.binaryPathDir(), folder) &&
+           QFileInfo(record.binaryPathDir()).isDir() && record.exeFile().has_value();
+}
+
+// Removes what interrupted downloads and installations left in `folder`, except for the games in
+// `running` and those another launcher is working on (it holds their lock).
+void removeLeftovers(const QString& folder, const QSet<qint64>& running) {
+    static const QRegularExpression leftover(
+        QStringLiteral(R"(^(\d+)-game\.(zip\.part|partial|old)$)"));
+    QSet<qint64> seen;
+    QDirIterator entries(folder,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        const QRegularExpressionMatch match = leftover.match(entries.fileName());
+        if (!match.hasMatch())
+            continue;
+        const qint64 gameId = match.captured(1).toLongLong();
+        if (!running.contains(gameId))
+            seen.insert(gameId);
+    }
+    for (const qint64 gameId : std::as_const(seen)) {
+        QLockFile lock(lockPath(folder, gameId));
+        if (!lock.tryLock(0))
+            continue;
+        QFile::remove(archivePath(folder, gameId) + u".part");
+        PackageUnpacker::discardLeftovers(GameListNotifier::installationPath(folder, gameId));
+    }
+}
+} // namespace
+
+// One running download and installation of a game.
+struct GameListNotifier::Job {
+    qint64 gameId = 0;
+    QString gameName;
+    std::unique_ptr<QLockFile> lock;
+    std::shared_ptr<FileDownload> download;
+    PackageUnpacker::CancelFlag unpackCancelled = std::make_shared<std::atomic_bool>(false);
+    bool cancelled = false;
+    bool installing = false;
+    // (milliseconds, bytes on disk) of the last few seconds, oldest first.
+    std::deque<std::pair<qint64, qint64>> samples;
+    QElapsedTimer clock;
+
+    GameDownloadProgress progress() {
+        GameDownloadProgress progress;
+        progress.gameId = gameId;
+        if (!download)
+            return progress;
+        const std::optional<qint64> total = download->total();
+        progress.totalBytes = total.value_or(1);
+        progress.receivedBytes = download->received();
+        if (installing) {
+            progress.installing = true;
+            progress.receivedBytes = total.value_or(progress.receivedBytes);
+            return progress;
+        }
+        if (!clock.isValid())
+            clock.start();
+        const qint64 now = clock.elapsed();
+        // A download that started over has nothing in common with the earlier measures.
+        if (!samples.empty() && samples.back().second > progress.receivedBytes)
+            samples.clear();
+        samples.emplace_back(now, progress.receivedBytes);
+        while (samples.size() > 2 && now - samples.front().first > kRateWindowMs)
+            samples.pop_front();
+        const qint64 spanMs = samples.back().first - samples.front().first;
+        if (spanMs > 0) {
+            const qint64 bytes = samples.back().second - samples.front().second;
+            progress.bytesPerSecond = bytes * 1000 / spanMs;
+        }
+        if (total && progress.bytesPerSecond > 0) {
+            const qint64 left = std::max<qint64>(0, *total - progress.receivedBytes);
+            progress.secondsLeft = (left + progress.bytesPerSecond - 1) / progress.bytesPerSecond;
+        }
+        return progress;
+    }
+};
+
+GameListNotifier::GameListNotifier(GameListHooks hooks, std::shared_ptr<AppLogRepository> appLogs,
+                                   std::shared_ptr<BookmarkRepository> bookmarks,
+                                   std::shared_ptr<GameRepository> games,
+                                   std::shared_ptr<SensorRepository> sensors,
+                                   std::shared_ptr<MoveRepository> moves,
+                                   std::shared_ptr<BodyPartRepository> bodyParts,
+                                   std::shared_ptr<SavedGameBinaryRepository> savedGameBinaries,
+                                   std::shared_ptr<BinaryDownloader> downloader)
+    : hooks_(std::move(hooks)), appLogs_(std::move(appLogs)), bookmarks_(std::move(bookmarks)),
+      games_(std::move(games)), sensors_(std::move(sensors)), moves_(std::move(moves)),
+      bodyParts_(std::move(bodyParts)), savedGameBinaries_(std::move(savedGameBinaries)),
+      downloader_(std::move(downloader)) {
+    clock_.setInterval(std::chrono::seconds(1));
+    connect(&clock_, &QTimer::timeout, this, [this] {
+        if (isRetired()) {
+            clock_.stop();
+            return;
+        }
+        edit([](GameListState& state) { state.dateTime = QDateTime::currentDateTime(); });
+    });
+    progressRefresh_.setInterval(kProgressInterval);
+    connect(&progressRefresh_, &QTimer::timeout, this, [this] { refreshProgress(); });
+}
+
+GameListNotifier::~GameListNotifier() = default;
+
+void GameListNotifier::start() {
+    Async::startDetached(reset());
+    Async::startDetached(init());
+    Async::startDetached(updateDateTime());
+}
+
+void GameListNotifier::publishState(GameListState next) {
+    const GameListState::Fields fields = GameListState::changedFields(state(), next);
+    if (!fields || isRetired())
+        return;
+    lastChangedFields_ = fields;
+    publish(std::move(next));
+    emit fieldsChanged(fields);
+}
+
+LoginUserState GameListNotifier::loginState() const {
+    return hooks_.loginState ? hooks_.loginState() : LoginUserState{};
+}
+
+QCoro::Task<void> GameListNotifier::reset() {
+    edit([](GameListState& state) {
+        state.games = {};
+        state.sensors = {};
+        state.moves = {};
+        state.bodyParts = {};
+        state.selectedSensorIds = {};
+        state.selectedMoveIds = {};
+        state.selectedBodyPartIds = {};
+        state.onlyFavorite = false;
+    });
+    Async::startDetached(loadSensors());
+    Async::startDetached(loadMoves());
+    Async::startDetached(loadBodyParts());
+    co_return;
+}
+
+QCoro::Task<void> GameListNotifier::loadSensors() {
+    const auto keep = keepAlive();
+    const QList<Sensor> sensors = co_await sensors_->list();
+    edit([&](GameListState& state) { state.sensors = sensors; });
+}
+
+QCoro::Task<void> GameListNotifier::loadMoves() {
+    const auto keep = keepAlive();
+    const QList<Move> moves = co_await moves_->list();
+    edit([&](GameListState& state) { state.moves = moves; });
+}
+
+QCoro::Task<void> GameListNotifier::loadBodyParts() {
+    const auto keep = keepAlive();
+    const QList<BodyPartPtr> bodyParts = co_await bodyParts_->list();
+    edit([&](GameListState& state) { state.bodyParts = bodyParts; });
+}
+
+QCoro::Task<void> GameListNotifier::init() {
+    const auto keep = keepAlive();
+    const quint64 generation = ++searchGeneration_;
+    const GameListState current = state();
+    const QList<Game> games =
+        co_await games_->search(current.selectedBodyPartIds, current.selectedMoveIds,
+                                current.onlyFavorite, current.selectedSensorIds);
+    // A search started since (a later login or language) has the newer catalogue.
+    if (generation != searchGeneration_)
+        co_return;
+    edit([&](GameListState& state) { state.games = games; });
+    Async::startDetached(sync());
+}
+
+QCoro::Task<void> GameListNotifier::setSensorIds(QList<qint64> ids) {
+    const auto keep = keepAlive();
+    edit([&](GameListState& state) { state.selectedSensorIds = ids; });
+    co_await sync();
+}
+
+QCoro::Task<void> GameListNotifier::setMoveIds(QList<qint64> ids) {
+    const auto keep = keepAlive();
+    edit([&](GameListState& state) { state.selectedMoveIds = ids; });
+    co_await sync();
+}
+
+QCoro::Task<void> GameListNotifier::setBodyPartIds(QList<qint64> ids) {
+    const auto keep = keepAlive();
+    edit([&](GameListState& state) { state.selectedBodyPartIds = ids; });
+    co_await sync();
+}
+
+QCoro::Task<void> GameListNotifier::toggleOnlyFavorite(std::optional<bool> value) {
+    const auto keep = keepAlive();
+    edit([&](GameListState& state) { state.onlyFavorite = value.value_or(!state.onlyFavorite); });
+    co_await sync();
+}
+
+QCoro::Task<void> GameListNotifier::resetFiltering() {
+    edit([](GameListState& state) {
+        state.selectedSensorIds = {};
+        state.selectedMoveIds = {};
+        state.selectedBodyPartIds = {};
+        state.onlyFavorite = false;
+    });
+    Async::startDetached(sync());
+    co_return;
+}
+
+QCoro::Task<void> GameListNotifier::toggleFavorite(qint64 gameId) {
+    QList<Game> games = state().games;
+    for (Game& game : games) {
+        if (game.id != gameId)
+            continue;
+        game.isFavorite = !game.isFavorite;
+        games_->favorite(gameId, game.isFavorite);
+    }
+    edit([&](GameListState& state) { state.games = games; });
+    co_return;
+}
+
+QCoro::Task<void> GameListNotifier::updateDateTime() {
+    if (!isRetired())
+        clock_.start();
+    co_return;
+}
+
+QString GameListNotifier::installationPath(const QString& folder, qint64 gameId) {
+    return folder + u'/' + QString::number(gameId) + u"-game";
+}
+
+QCoro::Task<QString> GameListNotifier::documentDir() {
+    const QString folder = AppPaths::cacheDir();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw FileSystemException(FileSystemException::Kind::General,
+                                  QStringLiteral("Unable to get application cache directory"),
+                                  folder, {});
+    co_return folder;
+}
+
+QCoro::Task<void> GameListNotifier::gameDlHistory(qint64 gameId) {
+    const LoginUserState login = loginState();
+    if (login.user && !isRetired())
+        appLogs_->saveGameDlHistory(login.user->id, gameId);
+    co_return;
+}
+
+QCoro::Task<void> GameListNotifier::downloadBinary(qint64 gameId,
+                                                   std::function<void()> onCompleted) {
+    const auto keep = keepAlive();
+    if (state().canStartDownload(gameId) || jobs_.contains(gameId))
+        co_return;
+    publishState(state().startProgress(gameId));
+    auto job = std::make_shared<Job>();
+    job->gameId = gameId;
+    job->gameName = QString::number(gameId);
+    jobs_.insert(gameId, job);
+
+    std::exception_ptr failure;
+    try {
+        const QList<Game>& games = state().games;
+        const auto found = std::find_if(games.cbegin(), games.cend(),
+                                        [gameId](const Game& game) { return game.id == gameId; });
+        if (found == games.cend())
+            throw std::out_of_range("No game " + std::to_string(gameId) + " in the catalogue");
+        const Game game = *found;
+        job->gameName = game.name;
+        Async::startDetached(gameDlHistory(gameId));
+
+        const QString folder = co_await documentDir();
+        if (job->cancelled)
+            throw DownloadCancelledException();
+        // Two launchers on this machine must not write the same files.
+        job->lock = std::make_unique<QLockFile>(lockPath(folder, gameId));
+        if (!job->lock->tryLock(0))
+            throw InstallationBusyException(lockPath(folder, gameId));
+
+        job->download = std::make_shared<FileDownload>(
+            downloader_, game.latestBinary.binaryUrl.toString(), archivePath(folder, gameId));
+        co_await job->download->open();
+        GameDownloadProgress opened;
+        opened.gameId = gameId;
+        opened.totalBytes = job->download->total().value_or(1);
+        edit([&](GameListState& state) { state.gameProgress.insert(gameId, opened); });
+        if (!progressRefresh_.isActive())
+            progressRefresh_.start();
+        Async::startDetached(receiveAndInstall(job, game, folder, std::move(onCompleted)));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        endJob(job, failure);
+}
+
+QCoro::Task<void> GameListNotifier::receiveAndInstall(std::shared_ptr<Job> job, Game game,
+                                                      QString folder,
+                                                      std::function<void()> onCompleted) {
+    const auto keep = keepAlive();
+    std::exception_ptr failure;
+    try {
+        co_await job->download->finish();
+        if (job->cancelled)
+            throw DownloadCancelledException();
+        job->installing = true;
+        refreshProgress();
+        const SavedGameBinary record = co_await locateGameBinary(job, game, folder);
+        co_await saveBinary(record);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    endJob(job, failure);
+    if (onCompleted && !isRetired())
+        onCompleted();
+}
+
+QCoro::Task<SavedGameBinary> GameListNotifier::locateGameBinary(std::shared_ptr<Job> job, Game game,
+                                                                QString folder) {
+    const QString target = installationPath(folder, game.id);
+    co_await PackageUnpacker::unpack(archivePath(folder, game.id), target, job->unpackCancelled);
+    co_return SavedGameBinary{
+        .id = game.id, .version = game.latestBinary.version, .binaryPath = target};
+}
+
+QCoro::Task<void> GameListNotifier::saveBinary(SavedGameBinary record) {
+    const auto keep = keepAlive();
+    co_await savedGameBinaries_->save(record);
+    QList<qint64> ids;
+    for (const Game& game : state().games)
+        ids.append(game.id);
+    const QList<SavedGameBinary> records = co_await savedGameBinaries_->findByGameIds(ids);
+    edit([&](GameListState& state) { state.savedGameBinaries = records; });
+}
+
+void GameListNotifier::endJob(const std::shared_ptr<Job>& job, std::exception_ptr failure) {
+    if (jobs_.value(job->gameId) == job)
+        jobs_.remove(job->gameId);
+    job->download.reset();
+    if (job->lock)
+        job->lock->unlock();
+    edit([&](GameListState& state) {
+        state.gameProgress.remove(job->gameId);
+        state.gameUpdating.remove(job->gameId);
+    });
+    if (jobs_.isEmpty())
+        progressRefresh_.stop();
+    emit downloadEnded(job->gameId);
+    if (!failure || job->cancelled)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DownloadCancelledException&) {
+        return;
+    } catch (const UnpackCancelledException&) {
+        return;
+    } catch (...) {
+    }
+    throw GameInstallException(job->gameName, failure, Async::describe(failure));
+}
+
+void GameListNotifier::refreshProgress() {
+    if (jobs_.isEmpty()) {
+        progressRefresh_.stop();
+        return;
+    }
+    edit([this](GameListState& state) {
+        for (const auto& job : std::as_const(jobs_)) {
+            if (job->download)
+                state.gameProgress.insert(job->gameId, job->progress());
+        }
+    });
+}
+
+QCoro::Task<void> GameListNotifier::updateBinary(qint64 gameId) {
+    edit([gameId](GameListState& state) { state.gameUpdating.insert(gameId, true); });
+    Async::startDetached(gameDlHistory(gameId));
+    // The holder outlives the download it starts, so the completion may use it.
+    std::function<void()> onCompleted = [this, gameId] {
+        edit([gameId](GameListState& state) { state.gameUpdating.remove(gameId); });
+    };
+    Async::startDetached(downloadBinary(gameId, std::move(onCompleted)));
+    co_return;
+}
+
+QCoro::Task<void> GameListNotifier::updateAllBinaries() {
+    // Every game the update count counts, shown under the filter or not.
+    const QList<GameWithSavedGameBinary> all = state().allGameWithSavedGameBinaries();
+    for (const GameWithSavedGameBinary& entry : all) {
+        if (entry.downloadStatus() == GameDownloadStatus::NEEDED_TO_UPDATE &&
+            !state().canStartDownload(entry.game.id))
+            Async::startDetached(updateBinary(entry.game.id));
+    }
+    co_return;
+}
+
+void GameListNotifier::cancelDownload(qint64 gameId) {
+    const std::shared_ptr<Job> job = jobs_.value(gameId);
+    if (!job || job->cancelled)
+        return;
+    job->cancelled = true;
+    job->unpackCancelled->store(true);
+    if (job->download)
+        job->download->cancel();
+}
+
+QCoro::Task<void> GameListNotifier::sync() {
+    const auto keep = keepAlive();
+    QList<qint64> ids;
+    for (const Game& game : state().games)
+        ids.append(game.id);
+    const QList<SavedGameBinary> records = co_await savedGameBinaries_->findByGameIds(ids);
+    const QString folder = co_await documentDir();
+
+    // Games this launcher is installing right now are left alone: their folder is being swapped.
+    QSet<qint64> running;
+    for (auto it = jobs_.cbegin(); it != jobs_.cend(); ++it)
+        running.insert(it.key());
+    // Listing thousands of folders must not stall the window.
+    const auto examine = [records, folder, running] {
+        QList<qint64> found;
+        for (const SavedGameBinary& record : records) {
+            if (!running.contains(record.id) && !isIntact(record, folder))
+                found.append(record.id);
+        }
+        removeLeftovers(folder, running);
+        return found;
+    };
+    // Named, not a temporary of the awaited expression: g++ 12 destroys those twice.
+    QFuture<QList<qint64>> examined = QtConcurrent::run(examine);
+    const QList<qint64> stale = co_await examined;
+
+    for (const qint64 gameId : stale) {
+        co_await savedGameBinaries_->remove(gameId);
+        const LoginUserState login = loginState();
+        if (!login.user || isRetired())
+            continue;
+        const qint64 userId = login.user->id;
+        const Bookmark bookmark = co_await bookmarks_->findOrCreateByAppUserId(userId);
+        QList<qint64> queue = bookmark.gameIds;
+        if (queue.removeOne(gameId))
+            co_await bookmarks_->save(userId, queue);
+    }
+
+    const QList<SavedGameBinary> kept = co_await savedGameBinaries_->findByGameIds(ids);
+    edit([&](GameListState& state) { state.savedGameBinaries = kept; });
+    if (hooks_.syncLaunchQueue && !isRetired())
+        hooks_.syncLaunchQueue();
+}
