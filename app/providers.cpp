@@ -124,6 +124,15 @@ void Providers::setUserRepository(std::shared_ptr<UserRepository> repository) {
 void Providers::setBodyPartRepository(std::shared_ptr<BodyPartRepository> repository) {
     entries_->bodyPartRepository = std::move(repository);
 }
+void Providers::setSensorRepository(std::shared_ptr<SensorRepository> repository) {
+    entries_->sensorRepository = std::move(repository);
+}
+void Providers::setMoveRepository(std::shared_ptr<MoveRepository> repository) {
+    entries_->moveRepository = std::move(repository);
+}
+void Providers::setGameRepository(std::shared_ptr<GameRepository> repository) {
+    entries_->gameRepository = std::move(repository);
+}
 
 LoginUserNotifier& Providers::loginUserNotifier() {
     if (!entries_->loginUserNotifier) {
@@ -132,14 +141,17 @@ LoginUserNotifier& Providers::loginUserNotifier() {
         LoginSessionHooks hooks;
         hooks.reloadUserData = [this] { reloadUserData(); };
         hooks.restartGameList = [this] { restartGameList(); };
-        hooks.syncGameList = [this] { Async::startDetached(gameListNotifier().sync()); };
+        hooks.syncGameList = [this] {
+            GameListNotifier& games = gameListNotifier();
+            games.startOwned(games.sync());
+        };
         hooks.resetFacilityProfile = [this] { facilityProfileNotifier().reset(); };
         hooks.fillFacilityProfile = [this](const Facility& facility, const UserPtr& user) {
             facilityProfileNotifier().fill(facility, *user);
         };
         entries_->loginUserNotifier =
             StateNotifierBase::make<LoginUserNotifier>(userRepository(), std::move(hooks));
-        Async::startDetached(entries_->loginUserNotifier->firstSync());
+        entries_->loginUserNotifier->startOwned(entries_->loginUserNotifier->firstSync());
     }
     return *entries_->loginUserNotifier;
 }
@@ -150,7 +162,7 @@ void Providers::reloadUserData() {
 
     // A profile holder created now loads on creation; a second sync would only repeat it.
     if (entries_->profileNotifier)
-        Async::startDetached(entries_->profileNotifier->sync());
+        entries_->profileNotifier->startOwned(entries_->profileNotifier->sync());
     else
         profileNotifier();
 }
@@ -160,8 +172,9 @@ void Providers::restartGameList() {
         gameListNotifier();
         return;
     }
-    Async::startDetached(entries_->gameListNotifier->reset());
-    Async::startDetached(entries_->gameListNotifier->init());
+    GameListNotifier& games = *entries_->gameListNotifier;
+    games.startOwned(games.reset());
+    games.startOwned(games.init());
 }
 
 GameListNotifier& Providers::gameListNotifier() {
@@ -195,7 +208,7 @@ ProfileNotifier& Providers::profileNotifier() {
         auto bodyParts = bodyPartRepository();
         entries_->profileNotifier =
             StateNotifierBase::make<ProfileNotifier>(std::move(users), std::move(bodyParts));
-        Async::startDetached(entries_->profileNotifier->sync());
+        entries_->profileNotifier->startOwned(entries_->profileNotifier->sync());
     }
     return *entries_->profileNotifier;
 }

@@ -60,6 +60,9 @@ public:
     // Tests: put a repository in place before its first request.
     void setUserRepository(std::shared_ptr<UserRepository> repository);
     void setBodyPartRepository(std::shared_ptr<BodyPartRepository> repository);
+    void setSensorRepository(std::shared_ptr<SensorRepository> repository);
+    void setMoveRepository(std::shared_ptr<MoveRepository> repository);
+    void setGameRepository(std::shared_ptr<GameRepository> repository);
 
 private:
     // What every account the login session loads refreshes.

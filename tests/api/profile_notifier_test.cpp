@@ -475,7 +475,8 @@ private slots:
         QVERIFY(profileSaves().isEmpty());
         QVERIFY(facilitySaves().isEmpty());
         QVERIFY(facility.state().validationErrors.isEmpty());
-        QVERIFY(unhandled_.isEmpty());
+        QVERIFY2(unhandled_.isEmpty(),
+                 unhandled_.isEmpty() ? "" : qPrintable(Async::describe(unhandled_.first())));
     }
 
     // Each loaded account reloads the player profile once, after the session has its user.
@@ -485,10 +486,13 @@ private slots:
         LoginUserNotifier& session = providers.loginUserNotifier();
         QTRY_VERIFY(providers.profileNotifier().state().user);
         QCOMPARE(sent("GET", QStringLiteral("/v1/users/me")).size(), 2);
-        QCOMPARE(sent("GET", QStringLiteral("/v1/body-parts")).size(), 1);
+        // The profile's injury-site choices and the catalogue's criteria: one request each.
+        QTRY_COMPARE(sent("GET", QStringLiteral("/v1/body-parts")).size(), 2);
 
         TestSupport::runTask(session.sync());
-        QTRY_COMPARE(sent("GET", QStringLiteral("/v1/body-parts")).size(), 2);
+        QTRY_COMPARE(sent("GET", QStringLiteral("/v1/body-parts")).size(), 4);
+        QTest::qWait(200);
+        QCOMPARE(sent("GET", QStringLiteral("/v1/body-parts")).size(), 4);
         QCOMPARE(sent("GET", QStringLiteral("/v1/users/me")).size(), 4);
         QVERIFY(unhandled_.isEmpty());
     }

@@ -335,6 +335,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(session().state().facilityUsers.size(), 4, 5000);
         ProfileForm* profile = openProfileFromMenu(app.get());
         QVERIFY(profile);
+        QTRY_VERIFY(child<TovalinTextField>(profile, "corporationNameField"));
         QTRY_COMPARE(child<TovalinTextField>(profile, "corporationNameField")->text(),
                      QStringLiteral("Midori Welfare Corporation"));
         MenuBarStateNotifier& menu = Providers::instance().menuBarStateNotifier();

@@ -136,6 +136,8 @@ GameListNotifier::GameListNotifier(GameListHooks hooks, std::shared_ptr<AppLogRe
       games_(std::move(games)), sensors_(std::move(sensors)), moves_(std::move(moves)),
       bodyParts_(std::move(bodyParts)), savedGameBinaries_(std::move(savedGameBinaries)),
       downloader_(std::move(downloader)) {
+    // Named for the screens' idle checks: the one timer that runs while nothing happens.
+    clock_.setObjectName(QStringLiteral("catalogueClock"));
     clock_.setInterval(std::chrono::seconds(1));
     connect(&clock_, &QTimer::timeout, this, [this] {
         if (isRetired()) {
@@ -144,6 +146,7 @@ GameListNotifier::GameListNotifier(GameListHooks hooks, std::shared_ptr<AppLogRe
         }
         edit([](GameListState& state) { state.dateTime = QDateTime::currentDateTime(); });
     });
+    progressRefresh_.setObjectName(QStringLiteral("downloadProgressRefresh"));
     progressRefresh_.setInterval(kProgressInterval);
     connect(&progressRefresh_, &QTimer::timeout, this, [this] { refreshProgress(); });
 }
@@ -151,9 +154,9 @@ GameListNotifier::GameListNotifier(GameListHooks hooks, std::shared_ptr<AppLogRe
 GameListNotifier::~GameListNotifier() = default;
 
 void GameListNotifier::start() {
-    Async::startDetached(reset());
-    Async::startDetached(init());
-    Async::startDetached(updateDateTime());
+    startOwned(reset());
+    startOwned(init());
+    startOwned(updateDateTime());
 }
 
 void GameListNotifier::publishState(GameListState next) {
@@ -180,9 +183,9 @@ QCoro::Task<void> GameListNotifier::reset() {
         state.selectedBodyPartIds = {};
         state.onlyFavorite = false;
     });
-    Async::startDetached(loadSensors());
-    Async::startDetached(loadMoves());
-    Async::startDetached(loadBodyParts());
+    startOwned(loadSensors());
+    startOwned(loadMoves());
+    startOwned(loadBodyParts());
     co_return;
 }
 
@@ -215,7 +218,7 @@ QCoro::Task<void> GameListNotifier::init() {
     if (generation != searchGeneration_)
         co_return;
     edit([&](GameListState& state) { state.games = games; });
-    Async::startDetached(sync());
+    startOwned(sync());
 }
 
 QCoro::Task<void> GameListNotifier::setSensorIds(QList<qint64> ids) {
@@ -249,7 +252,7 @@ QCoro::Task<void> GameListNotifier::resetFiltering() {
         state.selectedBodyPartIds = {};
         state.onlyFavorite = false;
     });
-    Async::startDetached(sync());
+    startOwned(sync());
     co_return;
 }
 
@@ -311,7 +314,7 @@ QCoro::Task<void> GameListNotifier::downloadBinary(qint64 gameId,
             throw std::out_of_range("No game " + std::to_string(gameId) + " in the catalogue");
         const Game game = *found;
         job->gameName = game.name;
-        Async::startDetached(gameDlHistory(gameId));
+        startOwned(gameDlHistory(gameId));
 
         const QString folder = co_await documentDir();
         if (job->cancelled)
@@ -330,7 +333,7 @@ QCoro::Task<void> GameListNotifier::downloadBinary(qint64 gameId,
         edit([&](GameListState& state) { state.gameProgress.insert(gameId, opened); });
         if (!progressRefresh_.isActive())
             progressRefresh_.start();
-        Async::startDetached(receiveAndInstall(job, game, folder, std::move(onCompleted)));
+        startOwned(receiveAndInstall(job, game, folder, std::move(onCompleted)));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -418,12 +421,12 @@ void GameListNotifier::refreshProgress() {
 
 QCoro::Task<void> GameListNotifier::updateBinary(qint64 gameId) {
     edit([gameId](GameListState& state) { state.gameUpdating.insert(gameId, true); });
-    Async::startDetached(gameDlHistory(gameId));
+    startOwned(gameDlHistory(gameId));
     // The holder outlives the download it starts, so the completion may use it.
     std::function<void()> onCompleted = [this, gameId] {
         edit([gameId](GameListState& state) { state.gameUpdating.remove(gameId); });
     };
-    Async::startDetached(downloadBinary(gameId, std::move(onCompleted)));
+    startOwned(downloadBinary(gameId, std::move(onCompleted)));
     co_return;
 }
 
@@ -433,7 +436,7 @@ QCoro::Task<void> GameListNotifier::updateAllBinaries() {
     for (const GameWithSavedGameBinary& entry : all) {
         if (entry.downloadStatus() == GameDownloadStatus::NEEDED_TO_UPDATE &&
             !state().canStartDownload(entry.game.id))
-            Async::startDetached(updateBinary(entry.game.id));
+            startOwned(updateBinary(entry.game.id));
     }
     co_return;
 }

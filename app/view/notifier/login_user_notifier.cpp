@@ -26,7 +26,7 @@ LoginUserNotifier::LoginUserNotifier(std::shared_ptr<UserRepository> repository,
     : StateNotifier(initialState()), repository_(std::move(repository)), hooks_(std::move(hooks)) {}
 
 void LoginUserNotifier::start() {
-    Async::startDetached(readStoredLanguage());
+    startOwned(readStoredLanguage());
 }
 
 QCoro::Task<void> LoginUserNotifier::readStoredLanguage() {
@@ -114,7 +114,7 @@ QCoro::Task<void> LoginUserNotifier::logout() {
         co_await AppContext::setAuth(nullptr);
         update([](LoginUserState& state) { state.user = nullptr; });
     }
-    Async::startDetached(sync());
+    startOwned(sync());
 }
 
 QCoro::Task<void> LoginUserNotifier::switchUser(qint64 appUserId) {
@@ -128,7 +128,7 @@ QCoro::Task<void> LoginUserNotifier::switchUser(qint64 appUserId) {
                           plan ? std::optional<bool>(plan->isPremium) : std::nullopt};
         state.showAppUserListModal = false;
     });
-    Async::startDetached(sync());
+    startOwned(sync());
 }
 
 void LoginUserNotifier::readPolicy() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 
 #include <memory>
@@ -41,6 +42,11 @@ public:
     // from operations still running.
     void retire() { retired_ = true; }
     bool isRetired() const { return retired_; }
+
+    // Starts one of this holder's operations without waiting, keeping the holder alive for it.
+    // Its failure goes to the central handler, unless the holder has been retired by then: a
+    // holder retired with its container (the end of the program) has nobody left to tell.
+    void startOwned(QCoro::Task<void> task);
 
 signals:
     void changed();

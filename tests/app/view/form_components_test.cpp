@@ -7,7 +7,7 @@
 #include "providers.h"
 #include "support/async.h"
 #include "support/dot_env.h"
-#include "support/empty_body_part_repository.h"
+#include "support/offline_repositories.h"
 #include "support/paint_check.h"
 #include "support/temporary_store.h"
 #include "view/component/form_group.h"
@@ -169,8 +169,7 @@ private slots:
         // Set before the session exists, so it never reaches for the real account service.
         Providers::setInstance(std::make_unique<Providers>());
         Providers::instance().setUserRepository(repository_);
-        Providers::instance().setBodyPartRepository(
-            std::make_shared<TestSupport::EmptyBodyPartRepository>());
+        TestSupport::useOfflineRepositories(Providers::instance());
 
         failures_.clear();
         Async::setFailureHandler(

@@ -8,7 +8,7 @@
 #include "l10n/s.h"
 #include "providers.h"
 #include "support/dot_env.h"
-#include "support/empty_body_part_repository.h"
+#include "support/offline_repositories.h"
 #include "support/paint_check.h"
 #include "support/task_runner.h"
 #include "support/temporary_store.h"
@@ -160,8 +160,7 @@ private slots:
         repository_->current = facilityAccount();
         Providers::setInstance(std::make_unique<Providers>());
         Providers::instance().setUserRepository(repository_);
-        Providers::instance().setBodyPartRepository(
-            std::make_shared<TestSupport::EmptyBodyPartRepository>());
+        TestSupport::useOfflineRepositories(Providers::instance());
         catalogueRestarts_ = 0;
         LoginSessionHooks hooks;
         hooks.restartGameList = [this] { ++catalogueRestarts_; };
