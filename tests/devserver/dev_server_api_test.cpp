@@ -7,12 +7,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -306,6 +310,164 @@ private slots:
         QCOMPARE(ids(answer.json()), expected);
         for (const ordered_json& game : answer.json())
             QCOMPARE(game.at("is_favorite").get<bool>(), game.at("id").get<int>() == 3);
+    }
+
+    void generatedCatalogueStandsInForTheSeed_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("a few") << 7;
+        QTest::newRow("ten thousand") << 10000;
+    }
+
+    // Qt's JSON reader here: the answers run to megabytes, which the header-only reader takes
+    // seconds to read in a build without optimisation.
+    void generatedCatalogueStandsInForTheSeed() {
+        QFETCH(int, count);
+        HttpExchange http(server_->baseUrl());
+        http.setToken(login(http));
+        auto search = [&http](const QString& query) {
+            return QJsonDocument::fromJson(http.get(u"/v1/games/search"_s + query).body).array();
+        };
+        const QJsonObject seedGame = search({}).at(0).toObject();
+        QCOMPARE(http.send("POST", u"/__admin/scenario"_s,
+                           "{\"generated_games\":" + QByteArray::number(count) + '}')
+                     .status,
+                 200);
+        const auto answer = http.get(u"/v1/games/search"_s);
+        QCOMPARE(answer.status, 200);
+        // Qt offers brotli, which took the service seconds per megabyte.
+        QCOMPARE(answer.header("Content-Encoding"), QByteArray("gzip"));
+        // The launcher reads at most 16 MiB of an answer.
+        QVERIFY(answer.body.size() < 16 * 1024 * 1024);
+        const QJsonArray games = QJsonDocument::fromJson(answer.body).array();
+        QCOMPARE(games.size(), count);
+        const SeedData& seed = server_->seed();
+        auto known = [&seed](const QString& kind, int id) {
+            return kind == u"sensors" ? seed.sensor(id) != nullptr
+                   : kind == u"moves" ? seed.move(id) != nullptr
+                                      : seed.bodyPart(id) != nullptr;
+        };
+        int favourites = 0;
+        int premiumOnly = 0;
+        for (int i = 0; i < count; ++i) {
+            const QJsonObject game = games[i].toObject();
+            QCOMPARE(game[u"id"_s].toInt(), 1000 + i);
+            QCOMPARE(game[u"name"_s].toString(), u"Game %1"_s.arg(1000 + i));
+            QCOMPARE(game.keys(), seedGame.keys());
+            for (const QString& kind : {u"sensors"_s, u"moves"_s, u"body_parts"_s}) {
+                const QJsonArray items = game[kind].toArray();
+                QVERIFY(!items.isEmpty());
+                for (const QJsonValue& item : items)
+                    QVERIFY2(known(kind, item[u"id"_s].toInt()), qPrintable(kind));
+            }
+            favourites += game[u"is_favorite"_s].toBool() ? 1 : 0;
+            const QJsonArray plans = game[u"plans"_s].toArray();
+            premiumOnly += plans.size() == 1 && plans[0][u"is_premium"_s].toInt() == 1 ? 1 : 0;
+        }
+        QVERIFY(favourites > 0 && favourites < count);
+        QVERIFY(premiumOnly > 0 && premiumOnly < count);
+
+        // The query and the favourite switch work on it as on the seed.
+        auto ids = [&search](const QString& query) {
+            QList<int> out;
+            for (const QJsonValue& game : search(query))
+                out.append(game[u"id"_s].toInt());
+            return out;
+        };
+        const QList<int> favouriteIds = ids(u"?only_favorite=true"_s);
+        QCOMPARE(favouriteIds.size(), favourites);
+        const qsizetype withSensor = ids(u"?sensor_ids%5B%5D=1"_s).size();
+        QVERIFY(withSensor > 0 && withSensor < count);
+        QVERIFY(!favouriteIds.contains(1001));
+        QCOMPARE(http.put(u"/v1/users/me/games/1001/favorite"_s, {{"hidden", false}}).status, 200);
+        QVERIFY(ids(u"?only_favorite=true"_s).contains(1001));
+
+        QCOMPARE(http.send("POST", u"/__admin/scenario"_s, R"({"generated_games":0})").status, 200);
+        const QList<int> seedIds = ids({});
+        QCOMPARE(seedIds.size(), seed.games.size());
+        QCOMPARE(seedIds.first(), seedGame[u"id"_s].toInt());
+    }
+
+    // The seed holds a game of each kind the launcher has to handle.
+    void seedHoldsTheCasesTheLauncherMeets() {
+        HttpExchange http(server_->baseUrl());
+        http.setToken(login(http));
+        const ordered_json games = http.get(u"/v1/games/search"_s).json();
+        QStringList emptyLists;
+        int premiumOnlyFavourites = 0;
+        QList<qint64> largePackages;
+        for (const ordered_json& game : games) {
+            for (const char* kind : {"sensors", "moves", "body_parts"}) {
+                if (game.at(kind).empty())
+                    emptyLists.append(QString::fromLatin1(kind));
+            }
+            const ordered_json& plans = game.at("plans");
+            if (plans.size() == 1 && plans[0].at("is_premium") == 1 &&
+                game.at("is_favorite").get<bool>())
+                ++premiumOnlyFavourites;
+            const QString url = QString::fromStdString(
+                game.at("latest_binary").at("binary_url").get<std::string>());
+            const qint64 length = http.send("HEAD", url.mid(server_->baseUrl().size()), {})
+                                      .header("Content-Length")
+                                      .toLongLong();
+            if (length >= 40'000'000)
+                largePackages.append(length);
+        }
+        emptyLists.sort();
+        QCOMPARE(emptyLists, QStringList({u"body_parts"_s, u"moves"_s, u"sensors"_s}));
+        QVERIFY(premiumOnlyFavourites > 0);
+        std::sort(largePackages.begin(), largePackages.end());
+        QVERIFY(largePackages.size() >= 3);
+        QVERIFY(largePackages.last() >= 300'000'000);
+    }
+
+    void scenarioKeysAreChecked_data() {
+        QTest::addColumn<QByteArray>("patch");
+        QTest::addColumn<QByteArray>("shown"); // the key's value afterwards; empty: refused
+        QTest::newRow("generated games")
+            << QByteArray(R"({"generated_games":25})") << QByteArray("25");
+        QTest::newRow("generated games: negative")
+            << QByteArray(R"({"generated_games":-1})") << QByteArray();
+        QTest::newRow("generated games: too many")
+            << QByteArray(R"({"generated_games":100001})") << QByteArray();
+        QTest::newRow("generated games: a fraction")
+            << QByteArray(R"({"generated_games":2.5})") << QByteArray();
+        QTest::newRow("cut") << QByteArray(R"({"drop_download":{"after":10}})")
+                             << QByteArray(R"({"after":10,"once":false})");
+        QTest::newRow("cut once") << QByteArray(R"({"drop_download":{"after":0,"once":true}})")
+                                  << QByteArray(R"({"after":0,"once":true})");
+        QTest::newRow("no cut") << QByteArray(R"({"drop_download":null})") << QByteArray("null");
+        QTest::newRow("cut: no byte count")
+            << QByteArray(R"({"drop_download":{"once":true}})") << QByteArray();
+        QTest::newRow("cut: negative")
+            << QByteArray(R"({"drop_download":{"after":-5}})") << QByteArray();
+        QTest::newRow("cut: unknown key")
+            << QByteArray(R"({"drop_download":{"after":1,"then":2}})") << QByteArray();
+        QTest::newRow("cut: a number") << QByteArray(R"({"drop_download":10})") << QByteArray();
+        QTest::newRow("wrong length")
+            << QByteArray(R"({"wrong_length":-100})") << QByteArray("-100");
+        QTest::newRow("wrong length: text")
+            << QByteArray(R"({"wrong_length":"100"})") << QByteArray();
+        QTest::newRow("ignore ranges")
+            << QByteArray(R"({"ignore_ranges":true})") << QByteArray("true");
+        QTest::newRow("zip slip") << QByteArray(R"({"failing_package":"zip-slip"})")
+                                  << QByteArray(R"("zip-slip")");
+    }
+
+    void scenarioKeysAreChecked() {
+        QFETCH(QByteArray, patch);
+        QFETCH(QByteArray, shown);
+        HttpExchange http(server_->baseUrl());
+        const auto answer = http.send("POST", u"/__admin/scenario"_s, patch);
+        const std::string key = ordered_json::parse(patch.toStdString()).begin().key();
+        if (shown.isEmpty()) {
+            QCOMPARE(answer.status, 400);
+            QVERIFY(server_->scenario() == DevScenario());
+            return;
+        }
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(QByteArray::fromStdString(answer.json().at(key).dump()), shown);
+        QCOMPARE(QByteArray::fromStdString(http.get(u"/__admin/scenario"_s).json().at(key).dump()),
+                 shown);
     }
 
     void searchRejectsMalformedIds() {

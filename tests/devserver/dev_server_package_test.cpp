@@ -4,15 +4,19 @@
 #include "dev_server.h"
 #include "generated_zip.h"
 #include "http_exchange.h"
+#include "raw_http.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QtEndian>
 
 #include <archive.h>
@@ -22,6 +26,7 @@
 
 using namespace Qt::StringLiterals;
 using nlohmann::ordered_json;
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
 namespace {
 struct Unpacked {
@@ -98,6 +103,42 @@ QStringList lines(const QString& path) {
     return out;
 }
 
+// The entries of a ZIP file as libarchive reads them from the file (so with the central
+// directory's types): "name file", "name device" or "name -> target".
+QStringList entryList(const QString& zipPath) {
+    QStringList entries;
+    std::unique_ptr<struct archive, decltype(&archive_read_free)> reader(archive_read_new(),
+                                                                         archive_read_free);
+    archive_read_support_format_zip(reader.get());
+    const QByteArray path = QFile::encodeName(zipPath);
+    if (archive_read_open_filename(reader.get(), path.constData(), 64 * 1024) != ARCHIVE_OK)
+        return {u"cannot open"_s};
+    struct archive_entry* entry = nullptr;
+    while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+        const QString name = QString::fromUtf8(archive_entry_pathname_utf8(entry));
+        switch (archive_entry_filetype(entry)) {
+        case AE_IFLNK:
+            entries.append(name + u" -> "_s + QString::fromUtf8(archive_entry_symlink_utf8(entry)));
+            break;
+        case AE_IFCHR:
+        case AE_IFBLK:
+        case AE_IFIFO:
+            entries.append(name + u" device"_s);
+            break;
+        default:
+            entries.append(name + (archive_entry_hardlink(entry) ? u" hard link"_s : u" file"_s));
+        }
+    }
+    return entries;
+}
+
+QDateTime httpDate(const QByteArray& text) {
+    QDateTime date =
+        QLocale::c().toDateTime(QString::fromLatin1(text), u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s);
+    date.setTimeZone(QTimeZone::utc());
+    return date;
+}
+
 QByteArray zipBytes(const GeneratedZip& zip, quint64 offset, quint64 length) {
     QByteArray bytes(qsizetype(length), '\0');
     zip.read(offset, bytes.data(), length);
@@ -123,6 +164,11 @@ private:
     }
 
     QString target(const QString& url) const { return url.mid(server_->baseUrl().size()); }
+
+    void setScenario(const QByteArray& json) {
+        HttpExchange admin(server_->baseUrl());
+        QCOMPARE(admin.send("POST", u"/__admin/scenario"_s, json).status, 200);
+    }
 
     QString binaryTarget(int gameId) {
         return target(QString::fromStdString(
@@ -267,6 +313,251 @@ private slots:
         QCOMPARE(QFileInfo(dir.filePath(u"out/"_s + payload)).size(), payloadSize);
         QVERIFY(QFileInfo(dir.filePath(u"out/"_s + server_->seed().game(gameId)->executableName()))
                     .isExecutable());
+    }
+
+    void packageLayoutsPlaceTheProgram_data() {
+        QTest::addColumn<int>("gameId");
+        QTest::addColumn<int>("generatedGames");
+        QTest::addColumn<QStringList>("topLevelPrograms"); // the ".exe" entries at the top level
+        QTest::addColumn<QString>("program");              // the game's program, if it has one
+        using Layout = SeedData::Game::Layout;
+        const SeedData seed = SeedData::builtIn();
+        const int standard = firstGame(seed, [](const auto& game) {
+            return game.crashHandler && game.layout == Layout::Standard;
+        });
+        const int crashHandlerOnly = firstGame(
+            seed, [](const auto& game) { return game.layout == Layout::CrashHandlerOnly; });
+        const int inFolder = firstGame(
+            seed, [](const auto& game) { return game.layout == Layout::ProgramInFolder; });
+        QVERIFY(standard && crashHandlerOnly && inFolder);
+        const QString crashHandler = u"UnityCrashHandler64.exe"_s;
+        const QString program = seed.game(standard)->executableName();
+        QTest::newRow("program and crash handler")
+            << standard << 0 << QStringList{program, crashHandler} << program;
+        QTest::newRow("crash handler only")
+            << crashHandlerOnly << 0 << QStringList{crashHandler} << QString();
+        QTest::newRow("program in a folder")
+            << inFolder << 0 << QStringList{} << u"bin/"_s + seed.game(inFolder)->executableName();
+        QTest::newRow("generated game")
+            << 1001 << 10 << QStringList{u"Game 1001.exe"_s} << u"Game 1001.exe"_s;
+    }
+
+    void packageLayoutsPlaceTheProgram() {
+        QFETCH(int, gameId);
+        QFETCH(int, generatedGames);
+        QFETCH(QStringList, topLevelPrograms);
+        QFETCH(QString, program);
+        DevScenario scenario;
+        scenario.generatedGames = generatedGames;
+        server_->setScenario(scenario);
+        HttpExchange http(server_->baseUrl());
+        const auto package = http.get(binaryTarget(gameId));
+        QCOMPARE(package.status, 200);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(u"game.zip"_s), package.body));
+        const QString folder = dir.filePath(u"game"_s);
+        const Unpacked unpacked = unpack(dir.filePath(u"game.zip"_s), folder);
+        QVERIFY2(unpacked.ok, qPrintable(unpacked.error));
+        QStringList programs;
+        for (const QString& entry : unpacked.entries) {
+            if (!entry.contains(u'/') && entry.endsWith(u".exe"_s))
+                programs.append(entry);
+        }
+        programs.sort();
+        topLevelPrograms.sort();
+        QCOMPARE(programs, topLevelPrograms);
+        if (program.isEmpty())
+            return;
+        // Wherever it lies, the program runs and writes beside itself.
+        QProcess process;
+        process.start(folder + u'/' + program, {u"tkn=abc"_s});
+        QVERIFY2(process.waitForFinished(10000), qPrintable(process.errorString()));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(lines(QFileInfo(folder + u'/' + program).dir().filePath(u"arguments.txt"_s)),
+                 QStringList{u"tkn=abc"_s});
+    }
+
+    void cutAndMislabelledDownloads_data() {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("lengthChange"); // announced length minus the body's
+        QTest::addColumn<qint64>("cutAfter");     // negative: the whole body goes out
+        QTest::addColumn<bool>("repeats");        // the next answer is the same, not a whole one
+        QTest::newRow("cut after 1000 bytes") << QByteArray(R"({"drop_download":{"after":1000}})")
+                                              << QByteArray() << 200 << 0LL << 1000LL << true;
+        QTest::newRow("cut once") << QByteArray(R"({"drop_download":{"after":1000,"once":true}})")
+                                  << QByteArray() << 200 << 0LL << 1000LL << false;
+        QTest::newRow("cut before the body") << QByteArray(R"({"drop_download":{"after":0}})")
+                                             << QByteArray() << 200 << 0LL << 0LL << true;
+        QTest::newRow("cut counts a range's bytes")
+            << QByteArray(R"({"drop_download":{"after":500}})") << QByteArray("bytes=1000-") << 206
+            << 0LL << 500LL << true;
+        QTest::newRow("cut beyond the end")
+            << QByteArray(R"({"drop_download":{"after":100000000}})") << QByteArray() << 200 << 0LL
+            << -1LL << true;
+        QTest::newRow("length too long") << QByteArray(R"({"wrong_length":100})") << QByteArray()
+                                         << 200 << 100LL << -1LL << true;
+        QTest::newRow("length too short") << QByteArray(R"({"wrong_length":-100})") << QByteArray()
+                                          << 200 << -100LL << -1LL << true;
+        QTest::newRow("range's length too long")
+            << QByteArray(R"({"wrong_length":7})") << QByteArray("bytes=0-99") << 206 << 7LL << -1LL
+            << true;
+        QTest::newRow("cut without a length")
+            << QByteArray(R"({"no_content_length":true,"drop_download":{"after":1000}})")
+            << QByteArray() << 200 << 0LL << 1000LL << true;
+    }
+
+    // What goes over the wire, then what the launcher's HTTP client makes of the next answer.
+    void cutAndMislabelledDownloads() {
+        QFETCH(QByteArray, scenario);
+        QFETCH(QByteArray, range);
+        QFETCH(int, status);
+        QFETCH(qint64, lengthChange);
+        QFETCH(qint64, cutAfter);
+        QFETCH(bool, repeats);
+        HttpExchange http(server_->baseUrl());
+        const QString path = binaryTarget(1) + u"?size=200000"_s;
+        const QByteArray whole = http.get(path).body;
+        QVERIFY(whole.size() > 200'000);
+        setScenario(scenario);
+        const bool chunked = scenario.contains("no_content_length");
+        QByteArray body = whole;
+        Headers extra;
+        if (!range.isEmpty()) {
+            extra.append({"Range", range});
+            const QList<QByteArray> bounds = range.mid(6).split('-');
+            const qint64 first = bounds[0].toLongLong();
+            const qint64 last = bounds[1].isEmpty() ? whole.size() - 1 : bounds[1].toLongLong();
+            body = whole.mid(first, last - first + 1);
+        }
+        const QByteArray sent = cutAfter < 0 ? body : body.left(cutAfter);
+
+        const RawHttp::Answer raw = RawHttp::get(server_->port(), path, extra);
+        QVERIFY(raw.closed);
+        QCOMPARE(raw.status, status);
+        if (chunked) {
+            QVERIFY(!raw.hasHeader("Content-Length"));
+            QCOMPARE(raw.lastChunkSeen, cutAfter < 0);
+        } else {
+            QCOMPARE(raw.header("Content-Length").toLongLong(), body.size() + lengthChange);
+        }
+        // The whole body goes out unless cut, also past a length that is too short.
+        QCOMPARE(raw.body, sent);
+
+        // The launcher's HTTP client gets what went out, up to the announced length. It does not
+        // always call a short body an error: only the count against the length tells.
+        const auto next = http.get(path, extra);
+        QCOMPARE(next.status, status);
+        const QByteArray delivered = repeats ? sent : body;
+        const qint64 announced = body.size() + (repeats ? lengthChange : 0);
+        QCOMPARE(next.body, chunked ? delivered : delivered.left(announced));
+        if (repeats && (cutAfter >= 0 || lengthChange > 0))
+            QVERIFY(next.body.size() < (chunked ? body.size() : announced));
+        else
+            QCOMPARE(next.error, QNetworkReply::NoError);
+        QCOMPARE(server_->scenario().dropDownload.has_value(),
+                 scenario.contains("drop_download") && repeats);
+    }
+
+    void rangesFollowTheirValidators_data() {
+        QTest::addColumn<bool>("ignoreRanges");
+        QTest::addColumn<QByteArray>("ifRange"); // ETAG and DATE stand for the package's own
+        QTest::addColumn<int>("status");
+        QTest::newRow("range") << false << QByteArray() << 206;
+        QTest::newRow("If-Range: its ETag") << false << QByteArray("ETAG") << 206;
+        QTest::newRow("If-Range: its date") << false << QByteArray("DATE") << 206;
+        QTest::newRow("If-Range: another ETag") << false << QByteArray(R"("1-0.0.1")") << 200;
+        QTest::newRow("If-Range: its ETag, weak") << false << QByteArray("W/ETAG") << 200;
+        QTest::newRow("If-Range: another date")
+            << false << QByteArray("Tue, 02 Jan 2024 00:00:00 GMT") << 200;
+        QTest::newRow("ranges ignored") << true << QByteArray() << 200;
+        QTest::newRow("ranges ignored, If-Range matching") << true << QByteArray("ETAG") << 200;
+    }
+
+    void rangesFollowTheirValidators() {
+        QFETCH(bool, ignoreRanges);
+        QFETCH(QByteArray, ifRange);
+        QFETCH(int, status);
+        HttpExchange http(server_->baseUrl());
+        const QString path = binaryTarget(1);
+        const auto plain = http.get(path);
+        const QByteArray etag = plain.header("ETag");
+        const QByteArray date = plain.header("Last-Modified");
+        QVERIFY2(etag.size() > 2 && etag.startsWith('"') && etag.endsWith('"'), etag.constData());
+        QVERIFY2(httpDate(date).isValid(), date.constData());
+        DevScenario scenario;
+        scenario.ignoreRanges = ignoreRanges;
+        server_->setScenario(scenario);
+
+        Headers extra{{"Range", "bytes=10-19"}};
+        if (!ifRange.isEmpty())
+            extra.append(
+                {"If-Range", QByteArray(ifRange).replace("ETAG", etag).replace("DATE", date)});
+        const auto answer = http.get(path, extra);
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.body, status == 206 ? plain.body.mid(10, 10) : plain.body);
+        QCOMPARE(answer.hasHeader("Accept-Ranges"), !ignoreRanges);
+        QCOMPARE(answer.header("ETag"), etag);
+        QCOMPARE(answer.header("Last-Modified"), date);
+    }
+
+    // A strong ETag is shared by the same bytes only.
+    void etagsNameTheRepresentation() {
+        HttpExchange http(server_->baseUrl());
+        auto head = [&http](const QString& path) { return http.send("HEAD", path, {}); };
+        const QString path = binaryTarget(3);
+        const QByteArray etag = head(path).header("ETag");
+        QVERIFY(!etag.isEmpty());
+        QCOMPARE(head(path).header("ETag"), etag);
+        QVERIFY(head(binaryTarget(4)).header("ETag") != etag);
+        QVERIFY(head(path + u"?size=1000"_s).header("ETag") != etag);
+        for (const char* failure : {"broken-zip", "zip-slip"}) {
+            setScenario(QByteArray(R"({"failing_package":")") + failure + "\"}");
+            QVERIFY2(head(path).header("ETag") != etag, failure);
+        }
+        setScenario(R"({"failing_package":null})");
+
+        server_->bumpGameVersion(3);
+        const auto newer = head(binaryTarget(3));
+        QVERIFY(newer.header("ETag") != etag);
+        QVERIFY(httpDate(newer.header("Last-Modified")) >
+                httpDate(head(path).header("Last-Modified")));
+        QCOMPARE(head(path).header("ETag"), etag);
+    }
+
+    void zipSlipPackageHoldsHostileEntries() {
+        const SeedData::Game& game = *server_->seed().game(1);
+        QVERIFY(game.crashHandler);
+        setScenario(R"({"failing_package":"zip-slip"})");
+        HttpExchange http(server_->baseUrl());
+        const auto package = http.get(binaryTarget(1));
+        QCOMPARE(package.status, 200);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(u"slip.zip"_s), package.body));
+        const QString info = game.name + u"_Data/app.info"_s;
+        const QStringList expected = {
+            game.executableName() + u" file"_s,
+            u"UnityCrashHandler64.exe file"_s,
+            info + u" file"_s,
+            u"../escape.txt file"_s,
+            u"sub/../../escape2.txt file"_s,
+            u"/tmp/tovalin-escape.txt file"_s,
+            // libarchive reads a backslash as a separator.
+            u"C:/escape.txt file"_s,
+            u"../escape3.txt file"_s,
+            u"link -> ../../outside"_s,
+            u"inside-link -> "_s + info,
+            // ZIP has no hard links: the writer leaves an empty file.
+            u"hardlink.txt file"_s,
+            u"device device"_s,
+            u"./ok.txt file"_s,
+            u"a//b.txt file"_s,
+        };
+        QCOMPARE(entryList(dir.filePath(u"slip.zip"_s)), expected);
+        // The names go out with their backslashes.
+        QVERIFY(package.body.contains("C:\\escape.txt"));
+        QVERIFY(package.body.contains("..\\escape3.txt"));
     }
 
     void generatedZipUsesZip64WhereSizesNeedIt() {

@@ -87,6 +87,22 @@ private slots:
             << QStringList{u"--failing-package=500"_s} << u"failing_package"_s << u"\"500\""_s;
         QTest::newRow("broken zip") << QStringList{u"--failing-package=broken-zip"_s}
                                     << u"failing_package"_s << u"\"broken-zip\""_s;
+        QTest::newRow("zip slip") << QStringList{u"--failing-package=zip-slip"_s}
+                                  << u"failing_package"_s << u"\"zip-slip\""_s;
+        QTest::newRow("generated games")
+            << QStringList{u"--generated-games=500"_s} << u"generated_games"_s << u"500"_s;
+        QTest::newRow("cut every download")
+            << QStringList{u"--drop-download-after=1000"_s} << u"drop_download"_s
+            << u"{\"after\":1000,\"once\":false}"_s;
+        QTest::newRow("cut the next download")
+            << QStringList{u"--drop-download-once"_s, u"0"_s} << u"drop_download"_s
+            << u"{\"after\":0,\"once\":true}"_s;
+        QTest::newRow("length too long")
+            << QStringList{u"--wrong-length=100"_s} << u"wrong_length"_s << u"100"_s;
+        QTest::newRow("length too short, apart")
+            << QStringList{u"--wrong-length"_s, u"-100"_s} << u"wrong_length"_s << u"-100"_s;
+        QTest::newRow("no ranges")
+            << QStringList{u"--ignore-ranges"_s} << u"ignore_ranges"_s << u"true"_s;
     }
 
     void scenarioSwitchesApply() {
@@ -132,6 +148,11 @@ private slots:
         QTest::newRow("port not a number") << QStringList{u"--port"_s, u"eighty"_s} << 2;
         QTest::newRow("unknown failure") << QStringList{u"--failing-package=zip"_s} << 2;
         QTest::newRow("rate not a number") << QStringList{u"--slow-download=fast"_s} << 2;
+        QTest::newRow("too many games") << QStringList{u"--generated-games=100001"_s} << 2;
+        QTest::newRow("cut not a number") << QStringList{u"--drop-download-after=soon"_s} << 2;
+        QTest::newRow("cut without bytes") << QStringList{u"--drop-download-once"_s} << 2;
+        QTest::newRow("length not a number") << QStringList{u"--wrong-length=long"_s} << 2;
+        QTest::newRow("flag with a value") << QStringList{u"--ignore-ranges=yes"_s} << 2;
         QTest::newRow("missing seed") << QStringList{u"--seed"_s, u"/nonexistent/seed.json"_s} << 1;
     }
 

@@ -82,6 +82,7 @@ HttpExchange::Result HttpExchange::send(const QByteArray& method, const QString&
         return result;
     }
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.error = reply->error();
     result.body = reply->readAll();
     for (const auto& pair : reply->rawHeaderPairs())
         result.headers.append({pair.first, pair.second});

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@ class HttpExchange {
 public:
     struct Result {
         int status = 0; // 0 when the transfer failed
+        QNetworkReply::NetworkError error = QNetworkReply::NoError;
         QByteArray body;
         QList<std::pair<QByteArray, QByteArray>> headers;
         qint64 elapsedMs = 0;

@@ -11,7 +11,18 @@
 // and by tests. Policy approval and profile registration end their scenario, as on the real
 // service.
 struct DevScenario {
-    enum class PackageFailure { None, ServerError, BrokenZip };
+    enum class PackageFailure { None, ServerError, BrokenZip, ZipSlip };
+
+    // A package answer whose connection is closed after `after` bytes of its body, with the whole
+    // length announced; `once`: only the next package answer, later ones are whole.
+    struct DropDownload {
+        qint64 after = 0;
+        bool once = false;
+        bool operator==(const DropDownload&) const = default;
+    };
+
+    // Beyond this a generated catalogue is surely a typo.
+    static constexpr int largestGeneratedCatalogue = 100000;
 
     bool maintenance = false;              // 503 everywhere but the admin endpoint
     bool policyNotApproved = false;        // 403 "POLICY_IS_NOT_APPROVED" until approved
@@ -20,10 +31,16 @@ struct DevScenario {
     qint64 slowDownloadBytesPerSecond = 0; // 0: as fast as the connection goes
     bool noContentLength = false;          // downloads are chunked, without a length
     PackageFailure failingPackage = PackageFailure::None;
+    int generatedGames = 0;                   // > 0: a made-up catalogue of that many games
+    std::optional<DropDownload> dropDownload; // package bodies cut short
+    qint64 wrongLength = 0;                   // package answers announce the length + this
+    bool ignoreRanges = false;                // package answers are whole, whatever the Range
 
     bool operator==(const DevScenario&) const = default;
 
-    // {"maintenance": false, ..., "failing_package": null | "500" | "broken-zip"}
+    // {"maintenance": false, ..., "failing_package": null | "500" | "broken-zip" | "zip-slip",
+    //  "generated_games": 0, "drop_download": null | {"after": K, "once": false},
+    //  "wrong_length": 0, "ignore_ranges": false}
     nlohmann::ordered_json toJson() const;
     // Applies the keys present in `patch`; throws std::invalid_argument on an unknown key or a
     // value of the wrong type, leaving nothing half applied.

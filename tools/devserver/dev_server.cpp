@@ -1,11 +1,14 @@
 #include "dev_server.h"
 
+#include "generated_catalogue.h"
 #include "generated_zip.h"
 #include "icon_painter.h"
 #include "package_builder.h"
 #include "platform_api.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <httplib.h>
@@ -15,6 +18,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -49,6 +53,41 @@ Download fromGenerated(std::shared_ptr<const GeneratedZip> zip) {
     return {zip->size(), [zip](quint64 offset, char* destination, quint64 length) {
                 zip->read(offset, destination, length);
             }};
+}
+
+// What a download adds to its bytes. Packages have validators and the faults of the scenario;
+// releases none of these.
+struct DownloadRules {
+    std::string etag;         // strong, quoted; empty: no validators
+    std::string lastModified; // an HTTP date
+    // Called once when a GET's body is about to go out: the number of body bytes after which
+    // the connection is closed, if any.
+    std::function<std::optional<quint64>()> takeDrop;
+    qint64 wrongLength = 0; // announced length minus real length
+    bool ignoreRanges = false;
+};
+
+// 2024-01-01 00:00 UTC, when the demo packages were built.
+constexpr qint64 packageTime = 1704067200;
+
+std::string httpDate(qint64 secondsSinceEpoch) {
+    return QLocale::c()
+        .toString(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC),
+                  QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+        .toStdString();
+}
+
+// A Range is honoured only when its If-Range, if any, names this very representation: the strong
+// ETag or the exact Last-Modified date. Anything else gets the whole body.
+bool ifRangeMatches(const httplib::Request& req, const DownloadRules& rules) {
+    if (!req.has_header("If-Range"))
+        return true;
+    const QByteArray value = QByteArray::fromStdString(req.get_header_value("If-Range")).trimmed();
+    if (rules.etag.empty() || value.startsWith("W/"))
+        return false;
+    if (value.startsWith('"'))
+        return value.toStdString() == rules.etag;
+    return value.toStdString() == rules.lastModified;
 }
 
 // A single "bytes=first-last", "bytes=first-" or "bytes=-suffix"; anything else is ignored, as
@@ -98,6 +137,21 @@ void writeJson(httplib::Response& res, int status, const ordered_json& body) {
     res.set_content(body.dump(), "application/json");
 }
 
+// httplib prefers brotli at its slowest setting when a client offers it, as Qt does: a catalogue
+// of thousands of games took seconds to compress. gzip is about as small here and fast.
+void refuseBrotli(const httplib::Request& req) {
+    auto& headers = const_cast<httplib::Request&>(req).headers;
+    const auto offered = headers.find("Accept-Encoding");
+    if (offered == headers.end())
+        return;
+    QByteArrayList kept;
+    for (const QByteArray& coding : QByteArray::fromStdString(offered->second).split(',')) {
+        if (!coding.trimmed().startsWith("br"))
+            kept.append(coding.trimmed());
+    }
+    offered->second = kept.join(", ").toStdString();
+}
+
 // httplib answers a Range itself, but without bounds checks and keeping a 200 status; the
 // download handler answers ranges on its own and hides the header from the library.
 void hideRanges(const httplib::Request& req) {
@@ -126,7 +180,11 @@ public:
                        httplib::Response& res, const DevScenario& scenario);
     void answerImage(const RecordedRequest& request, httplib::Response& res);
     void serveDownload(const Download& download, const httplib::Request& req,
-                       httplib::Response& res, const DevScenario& scenario);
+                       httplib::Response& res, const DevScenario& scenario,
+                       const DownloadRules& rules = {});
+    // The scenario's cut for the package answer about to be sent; a cut meant for one answer
+    // only is used up.
+    std::optional<quint64> takeDrop();
     void answer(httplib::Response& res, const PlatformApi::Answer& answer);
     void failure(httplib::Response& res, PlatformApi::Failure failure,
                  const RecordedRequest& request, const QString& detail = {});
@@ -174,6 +232,7 @@ RecordedRequest DevServer::Impl::record(const httplib::Request& req, std::string
 void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& res,
                                std::string body) {
     const RecordedRequest request = record(req, std::move(body));
+    refuseBrotli(req);
     if (request.path.startsWith(u"/__admin/")) {
         answerAdmin(request, req, res);
         return;
@@ -331,7 +390,7 @@ void DevServer::Impl::answerAdmin(const RecordedRequest& request, const httplib:
         }
         const int gameId = match.captured(1).toInt();
         std::lock_guard lock(mutex_);
-        if (!api_.seed().game(gameId)) {
+        if (!api_.game(gameId)) {
             error(404, "no such game");
             return;
         }
@@ -368,10 +427,12 @@ void DevServer::Impl::answerPackage(const RecordedRequest& request, const httpli
     const int gameId = match.captured(1).toInt();
     const QString version = match.captured(2);
     SeedData::Game game;
+    qsizetype versionIndex = 0;
     {
         std::lock_guard lock(mutex_);
-        const SeedData::Game* known = api_.seed().game(gameId);
-        if (!known || !api_.versions(gameId).contains(version)) {
+        const SeedData::Game* known = api_.game(gameId);
+        versionIndex = api_.versions(gameId).indexOf(version);
+        if (!known || versionIndex < 0) {
             failure(res, PlatformApi::Failure::NotFound, request);
             return;
         }
@@ -382,7 +443,8 @@ void DevServer::Impl::answerPackage(const RecordedRequest& request, const httpli
         return;
     }
     quint64 payloadSize = quint64(game.packageSize);
-    if (const QStringList sizes = request.queryValues(QStringLiteral("size")); !sizes.isEmpty()) {
+    const QStringList sizes = request.queryValues(QStringLiteral("size"));
+    if (!sizes.isEmpty()) {
         bool ok = false;
         payloadSize = sizes.first().toULongLong(&ok);
         if (!ok || payloadSize > largestPackage) {
@@ -391,29 +453,59 @@ void DevServer::Impl::answerPackage(const RecordedRequest& request, const httpli
             return;
         }
     }
+    // The ETag names the representation: the same bytes, and only those, share it.
+    QString variant;
     Download download;
-    if (payloadSize > 0 || !request.queryValues(QStringLiteral("size")).isEmpty()) {
+    const bool zipSlip = scenario.failingPackage == DevScenario::PackageFailure::ZipSlip;
+    if (!zipSlip && (payloadSize > 0 || !sizes.isEmpty())) {
         download = fromGenerated(std::make_shared<const GeneratedZip>(
             PackageBuilder::gameFiles(game, version),
             game.name + QStringLiteral("_Data/payload.bin"), payloadSize));
+        variant = QStringLiteral("-s%1").arg(payloadSize);
     } else {
-        const QString key = QString::number(gameId) + u'/' + version;
+        if (zipSlip)
+            variant = QStringLiteral("-zip-slip");
+        const QString key = QString::number(gameId) + u'/' + version + variant;
         std::shared_ptr<const QByteArray> bytes;
         {
             std::lock_guard lock(mutex_);
             bytes = packages_.value(key);
         }
         if (!bytes) {
-            bytes = std::make_shared<const QByteArray>(PackageBuilder::gamePackage(game, version));
+            bytes = std::make_shared<const QByteArray>(
+                zipSlip ? PackageBuilder::zipSlipPackage(game, version)
+                        : PackageBuilder::gamePackage(game, version));
             std::lock_guard lock(mutex_);
             packages_.insert(key, bytes);
         }
         download = fromBytes(bytes);
     }
     // Half an archive: local headers and some data, no central directory.
-    if (scenario.failingPackage == DevScenario::PackageFailure::BrokenZip)
+    if (scenario.failingPackage == DevScenario::PackageFailure::BrokenZip) {
         download.size /= 2;
-    serveDownload(download, req, res, scenario);
+        variant += QStringLiteral("-broken");
+    }
+    DownloadRules rules;
+    rules.etag = QStringLiteral("\"%1-%2%3\"").arg(gameId).arg(version, variant).toStdString();
+    // Each later version is a day younger.
+    rules.lastModified = httpDate(packageTime + versionIndex * 86400);
+    rules.takeDrop = [this] { return takeDrop(); };
+    rules.wrongLength = scenario.wrongLength;
+    rules.ignoreRanges = scenario.ignoreRanges;
+    serveDownload(download, req, res, scenario, rules);
+}
+
+std::optional<quint64> DevServer::Impl::takeDrop() {
+    std::lock_guard lock(mutex_);
+    DevScenario current = api_.scenario();
+    if (!current.dropDownload)
+        return std::nullopt;
+    const quint64 after = quint64(current.dropDownload->after);
+    if (current.dropDownload->once) {
+        current.dropDownload.reset();
+        api_.setScenario(current);
+    }
+    return after;
 }
 
 void DevServer::Impl::answerRelease(const RecordedRequest& request, const httplib::Request& req,
@@ -444,7 +536,7 @@ void DevServer::Impl::answerImage(const RecordedRequest& request, httplib::Respo
         const SeedData& seed = api_.seed();
         if (match.captured(1) == u"games") {
             id = match.captured(2).toInt();
-            const SeedData::Game* game = seed.game(id);
+            const SeedData::Game* game = api_.game(id);
             if (game && match.captured(3) == u"icon")
                 kind = IconPainter::Kind::GameIcon;
             else if (game && game->hasLogo)
@@ -483,7 +575,8 @@ void DevServer::Impl::answerImage(const RecordedRequest& request, httplib::Respo
 }
 
 void DevServer::Impl::serveDownload(const Download& download, const httplib::Request& req,
-                                    httplib::Response& res, const DevScenario& scenario) {
+                                    httplib::Response& res, const DevScenario& scenario,
+                                    const DownloadRules& rules) {
     hideRanges(req);
     const qint64 rate = scenario.slowDownloadBytesPerSecond;
     // Small pieces when throttled, so progress moves smoothly.
@@ -511,23 +604,43 @@ void DevServer::Impl::serveDownload(const Download& download, const httplib::Req
         }
         return true;
     };
+    if (!rules.etag.empty()) {
+        res.set_header("ETag", rules.etag);
+        res.set_header("Last-Modified", rules.lastModified);
+    }
+    // A HEAD answer has no body, so it cannot be cut and does not use a cut up.
+    auto takeDrop = [&req, &rules]() -> std::optional<quint64> {
+        if (req.method != "GET" || !rules.takeDrop)
+            return std::nullopt;
+        return rules.takeDrop();
+    };
     if (scenario.noContentLength) {
         res.status = 200;
-        res.set_chunked_content_provider("application/zip",
-                                         [download, send](size_t offset, httplib::DataSink& sink) {
-                                             if (offset >= download.size) {
-                                                 sink.done();
-                                                 return true;
-                                             }
-                                             return send(offset, download.size - offset, sink);
-                                         });
+        const std::optional<quint64> drop = takeDrop();
+        const quint64 end = drop ? std::min(*drop, download.size) : download.size;
+        res.set_chunked_content_provider(
+            "application/zip", [download, send, end](size_t offset, httplib::DataSink& sink) {
+                if (offset < end)
+                    return send(offset, end - offset, sink);
+                // Cut: without the last chunk and with the connection closed, the body is
+                // visibly incomplete.
+                if (end < download.size)
+                    return false;
+                sink.done();
+                return true;
+            });
         return;
     }
-    res.set_header("Accept-Ranges", "bytes");
+    if (!rules.ignoreRanges)
+        res.set_header("Accept-Ranges", "bytes");
     ByteRange range{0, download.size ? download.size - 1 : 0};
     quint64 start = 0;
     quint64 length = download.size;
-    switch (parseRange(req.get_header_value("Range"), download.size, range)) {
+    const RangeResult wanted =
+        rules.ignoreRanges || !ifRangeMatches(req, rules)
+            ? RangeResult::None
+            : parseRange(req.get_header_value("Range"), download.size, range);
+    switch (wanted) {
     case RangeResult::Unsatisfiable:
         res.status = 416;
         res.set_header("Content-Range", "bytes */" + std::to_string(download.size));
@@ -544,14 +657,39 @@ void DevServer::Impl::serveDownload(const Download& download, const httplib::Req
         res.status = 200;
         break;
     }
-    if (length == 0) {
+    const qint64 wrong = rules.wrongLength;
+    const quint64 announced =
+        wrong >= 0 ? length + quint64(wrong) : length - std::min(length, quint64(-wrong));
+    if (announced == 0) {
+        // httplib sends no body for an empty answer; what the length hides goes unsent.
+        if (length > 0)
+            res.set_header("Connection", "close");
         res.set_content(std::string(), "application/zip");
         return;
     }
+    // The bytes of this answer's body that go out.
+    const std::optional<quint64> drop = takeDrop();
+    const quint64 end = drop ? std::min(*drop, length) : length;
+    // `offset` counts the body bytes sent so far. Returning false makes httplib close the
+    // connection where it is: short of the announced length the client sees a body cut short.
     res.set_content_provider(
-        size_t(length), "application/zip",
-        [start, send](size_t offset, size_t remaining, httplib::DataSink& sink) {
-            return send(start + offset, remaining, sink);
+        size_t(announced), "application/zip",
+        [start, end, announced, piece, send](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset >= end)
+                return false;
+            if (offset + piece < announced)
+                return send(start + offset, std::min(piece, end - offset), sink);
+            // The last write before the announced end takes the rest of the body along, more
+            // than announced when the length is short; the connection then closes, so those
+            // bytes cannot be read as the next answer.
+            quint64 at = offset;
+            while (at < end) {
+                const quint64 count = std::min(piece, end - at);
+                if (!send(start + at, count, sink))
+                    return false;
+                at += count;
+            }
+            return at == announced;
         });
 }
 

@@ -1,5 +1,6 @@
 #include "platform_api.h"
 
+#include "generated_catalogue.h"
 #include "release_version.h"
 
 #include <QDate>
@@ -301,7 +302,58 @@ void PlatformApi::forgetTokens() {
         QFile(tokenFile_).resize(0);
 }
 
+void PlatformApi::setBaseUrl(const QString& baseUrl) {
+    baseUrl_ = baseUrl;
+    gameTexts_.clear();
+    itemTexts_.clear();
+}
+
+void PlatformApi::setScenario(const DevScenario& scenario) {
+    const int before = scenario_.generatedGames;
+    scenario_ = scenario;
+    if (scenario.generatedGames == before)
+        return;
+    // Ids of the old catalogue may come back as other games.
+    for (int id = GeneratedCatalogue::firstId; GeneratedCatalogue::contains(id, before); ++id) {
+        if (!seed_.game(id))
+            versions_.remove(id);
+    }
+    generated_ = GeneratedCatalogue::games(seed_, scenario.generatedGames);
+    gameTexts_.clear();
+    for (QList<int>& favorites : favorites_) {
+        favorites.removeIf([this, before](int id) {
+            return GeneratedCatalogue::contains(id, before) && !seed_.game(id);
+        });
+        for (const SeedData::Game& game : generated_) {
+            if (GeneratedCatalogue::startsAsFavorite(game.id - GeneratedCatalogue::firstId) &&
+                !favorites.contains(game.id))
+                favorites.append(game.id);
+        }
+    }
+}
+
+const QList<SeedData::Game>& PlatformApi::catalogue() const {
+    return scenario_.generatedGames > 0 ? generated_ : seed_.games;
+}
+
+const SeedData::Game* PlatformApi::game(int id) const {
+    if (GeneratedCatalogue::contains(id, int(generated_.size())))
+        return &generated_[id - GeneratedCatalogue::firstId];
+    return seed_.game(id);
+}
+
+QStringList PlatformApi::versions(int gameId) const {
+    if (const auto it = versions_.constFind(gameId); it != versions_.constEnd())
+        return *it;
+    // A generated game keeps its first version until it is bumped.
+    if (const SeedData::Game* known = game(gameId))
+        return {ReleaseVersion::parse(known->version)->text()};
+    return {};
+}
+
 QString PlatformApi::bumpVersion(int gameId) {
+    if (!versions_.contains(gameId) && game(gameId))
+        versions_.insert(gameId, versions(gameId));
     auto it = versions_.find(gameId);
     if (it == versions_.end())
         throw std::out_of_range("no game with id " + std::to_string(gameId));
@@ -504,22 +556,27 @@ PlatformApi::Answer PlatformApi::searchGames(const RecordedRequest& request, int
         }
         return false;
     };
-    const QList<int>& favorites = favorites_[callerId];
-    ordered_json list = ordered_json::array();
-    for (const SeedData::Game& game : seed_.games) {
+    const QList<int>& favoriteList = favorites_[callerId];
+    const QSet<int> favorites(favoriteList.begin(), favoriteList.end());
+    std::string list = "[";
+    for (const SeedData::Game& game : catalogue()) {
         if (!passes(sensorIds, game.sensorIds) || !passes(moveIds, game.moveIds) ||
             !passes(bodyPartIds, game.bodyPartIds))
             continue;
-        if (onlyFavorite && !favorites.contains(game.id))
+        const bool favorite = favorites.contains(game.id);
+        if (onlyFavorite && !favorite)
             continue;
-        list.push_back(gameJson(game, callerId));
+        if (list.size() > 1)
+            list += ',';
+        list += gameText(game, favorite);
     }
-    return jsonAnswer(200, list);
+    list += ']';
+    return {200, "application/json", std::move(list)};
 }
 
 PlatformApi::Answer PlatformApi::setFavorite(const RecordedRequest& request, int callerId,
                                              int gameId) {
-    if (!seed_.game(gameId))
+    if (!game(gameId))
         return failure(Failure::NotFound, language_);
     const auto body = objectBody(request);
     if (!body || !body->contains("hidden") || !(*body)["hidden"].is_boolean())
@@ -651,7 +708,7 @@ PlatformApi::Answer PlatformApi::saveAppLog(const RecordedRequest& request,
         !body->contains("game_id") || !(*body)["game_id"].is_number_integer())
         return failure(Failure::Validation, language_,
                        QStringLiteral("app_user_id and game_id must be integers"));
-    if (!seed_.game((*body)["game_id"].get<int>()))
+    if (!game((*body)["game_id"].get<int>()))
         return failure(Failure::Validation, language_, QStringLiteral("unknown game_id"));
     ordered_json answer;
     answer["id"] = nextAppLogId_++;
@@ -749,44 +806,73 @@ ordered_json PlatformApi::sensorJson(const SeedData::Sensor& sensor) const {
     return out;
 }
 
-ordered_json PlatformApi::gameJson(const SeedData::Game& game, int callerId) const {
-    const QString version = versions_.value(game.id).last();
+std::string PlatformApi::gameText(const SeedData::Game& game, bool favorite) {
+    const QString version = versions(game.id).last();
+    auto it = gameTexts_.find(game.id);
+    if (it == gameTexts_.end() || it->version != version)
+        it = gameTexts_.insert(game.id, makeGameText(game, version));
+    return it->head + (favorite ? "true" : "false") + it->tail;
+}
+
+// Joined from texts rather than built as a JSON value: thousands of games are made at once.
+PlatformApi::GameText PlatformApi::makeGameText(const SeedData::Game& game,
+                                                const QString& version) {
+    auto text = [](const QString& value) { return ordered_json(utf8(value)).dump(); };
+    auto list = [this](char kind, const QList<int>& ids) {
+        std::string out = "[";
+        for (int id : ids) {
+            if (out.size() > 1)
+                out += ',';
+            out += itemText(kind, id);
+        }
+        return out + ']';
+    };
     ordered_json binary;
     binary["game_id"] = game.id;
     binary["version"] = utf8(version);
     binary["binary_url"] = utf8(packageUrl(game.id, version));
-
-    ordered_json out;
-    out["id"] = game.id;
-    out["name"] = utf8(game.name);
-    out["is_favorite"] = favorites_.value(callerId).contains(game.id);
-    out["icon_url"] = utf8(url(QStringLiteral("/images/games/%1/icon.png").arg(game.id)));
-    out["logo_url"] =
-        game.hasLogo
-            ? ordered_json(utf8(url(QStringLiteral("/images/games/%1/logo.png").arg(game.id))))
-            : ordered_json(nullptr);
-    out["text"] = utf8(game.text);
-    out["latest_binary"] = binary;
-    out["body_parts"] = ordered_json::array();
-    for (int id : game.bodyPartIds)
-        out["body_parts"].push_back(bodyPartJson(*seed_.bodyPart(id)));
-    out["moves"] = ordered_json::array();
-    for (int id : game.moveIds)
-        out["moves"].push_back(moveJson(*seed_.move(id)));
-    out["sensors"] = ordered_json::array();
-    for (int id : game.sensorIds)
-        out["sensors"].push_back(sensorJson(*seed_.sensor(id)));
-    out["plans"] = ordered_json::array();
-    for (int id : game.planIds)
-        out["plans"].push_back(planJson(id));
     ordered_json staff;
     staff["credit"] = optionalText(game.staffRole.credit);
     staff["graphic"] = optionalText(game.staffRole.graphic);
     staff["program"] = optionalText(game.staffRole.program);
     staff["planning"] = optionalText(game.staffRole.planning);
     staff["sound"] = optionalText(game.staffRole.sound);
-    out["staff_role"] = staff;
+
+    GameText out;
+    out.version = version;
+    out.head =
+        "{\"id\":" + std::to_string(game.id) + ",\"name\":" + text(game.name) + ",\"is_favorite\":";
+    out.tail =
+        ",\"icon_url\":" + text(url(QStringLiteral("/images/games/%1/icon.png").arg(game.id))) +
+        ",\"logo_url\":" +
+        (game.hasLogo ? text(url(QStringLiteral("/images/games/%1/logo.png").arg(game.id)))
+                      : std::string("null")) +
+        ",\"text\":" + text(game.text) + ",\"latest_binary\":" + binary.dump() +
+        ",\"body_parts\":" + list('b', game.bodyPartIds) + ",\"moves\":" + list('m', game.moveIds) +
+        ",\"sensors\":" + list('s', game.sensorIds) + ",\"plans\":" + list('p', game.planIds) +
+        ",\"staff_role\":" + staff.dump() + '}';
     return out;
+}
+
+const std::string& PlatformApi::itemText(char kind, int id) {
+    auto it = itemTexts_.find({kind, id});
+    if (it != itemTexts_.end())
+        return it->second;
+    ordered_json item;
+    switch (kind) {
+    case 'b':
+        item = bodyPartJson(*seed_.bodyPart(id));
+        break;
+    case 'm':
+        item = moveJson(*seed_.move(id));
+        break;
+    case 's':
+        item = sensorJson(*seed_.sensor(id));
+        break;
+    default:
+        item = planJson(id);
+    }
+    return itemTexts_.emplace(std::pair{kind, id}, item.dump()).first->second;
 }
 
 ordered_json PlatformApi::noticeJson(const SeedData::Notice& notice, int callerId) const {

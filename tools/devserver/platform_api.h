@@ -12,8 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 // The REST endpoints of the demo platform and the state they change during a run: accounts and
 // tokens, profiles, favourites, read marks, package versions, scenario flags. Downloads (packages,
@@ -41,7 +43,7 @@ public:
     explicit PlatformApi(SeedData seed);
 
     // Icon, package and release URLs in the JSON forms start with it.
-    void setBaseUrl(const QString& baseUrl) { baseUrl_ = baseUrl; }
+    void setBaseUrl(const QString& baseUrl);
     const QString& baseUrl() const { return baseUrl_; }
 
     Answer handle(const RecordedRequest& request);
@@ -51,7 +53,14 @@ public:
 
     const SeedData& seed() const { return seed_; }
     const DevScenario& scenario() const { return scenario_; }
-    void setScenario(const DevScenario& scenario) { scenario_ = scenario; }
+    // A new number of generated games replaces the generated catalogue (and the favourites among
+    // it).
+    void setScenario(const DevScenario& scenario);
+
+    // The games the search answers: the seed's, or the generated ones.
+    const QList<SeedData::Game>& catalogue() const;
+    // A game of the catalogue or of the seed; nullptr for an unknown id.
+    const SeedData::Game* game(int id) const;
 
     // A token valid for that account for the rest of the run (and later runs sharing a token
     // file); std::invalid_argument when the id
@@ -69,7 +78,7 @@ public:
     // std::out_of_range for an unknown game.
     QString bumpVersion(int gameId);
     // Every version the game has had in this run, the current one last; empty for an unknown id.
-    QStringList versions(int gameId) const { return versions_.value(gameId); }
+    QStringList versions(int gameId) const;
 
     QString packageUrl(int gameId, const QString& version) const;
     QString releaseUrl() const;
@@ -86,7 +95,12 @@ private:
     nlohmann::ordered_json bodyPartJson(const SeedData::BodyPart& part) const;
     nlohmann::ordered_json moveJson(const SeedData::Move& move) const;
     nlohmann::ordered_json sensorJson(const SeedData::Sensor& sensor) const;
-    nlohmann::ordered_json gameJson(const SeedData::Game& game, int callerId) const;
+    // A game's JSON text, from the pieces kept for it (remade when its version changed).
+    std::string gameText(const SeedData::Game& game, bool favorite);
+    struct GameText;
+    GameText makeGameText(const SeedData::Game& game, const QString& version);
+    // The JSON text of a body part ('b'), move ('m'), sensor ('s') or plan ('p'), kept.
+    const std::string& itemText(char kind, int id);
     nlohmann::ordered_json noticeJson(const SeedData::Notice& notice, int callerId) const;
     QString url(const QString& path) const { return baseUrl_ + path; }
 
@@ -115,6 +129,16 @@ private:
     QHash<int, QList<int>> favorites_;
     QHash<int, QSet<int>> readNotices_;
     QHash<int, QStringList> versions_;
+    QList<SeedData::Game> generated_;
+    // A game's JSON text before and after its favourite flag, for the version it was made for:
+    // a catalogue of thousands is then answered by joining texts.
+    struct GameText {
+        QString version;
+        std::string head;
+        std::string tail;
+    };
+    QHash<int, GameText> gameTexts_;
+    std::map<std::pair<char, int>, std::string> itemTexts_;
     int nextAppLogId_ = 1;
     QByteArray language_;
 };

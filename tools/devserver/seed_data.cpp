@@ -262,6 +262,13 @@ SeedData SeedData::fromJson(const QByteArray& text) {
         game.exitCode = optionalInt(object, "exit_code", where).value_or(0);
         game.hasLogo = optionalBool(object, "logo", where).value_or(true);
         game.crashHandler = optionalBool(object, "crash_handler", where).value_or(false);
+        if (const auto layout = optionalString(object, "layout", where)) {
+            const auto known = Game::layoutFromName(*layout);
+            if (!known)
+                fail(where, "\"layout\" must be \"standard\", \"crash_handler_only\" or "
+                            "\"program_in_folder\"");
+            game.layout = *known;
+        }
         if (auto it = object.find("package_size"); it != object.end() && !it->is_null()) {
             if (!it->is_number_integer() || it->get<qint64>() < 0)
                 fail(where, "\"package_size\" is not a non-negative integer");
@@ -294,6 +301,28 @@ SeedData SeedData::fromJson(const QByteArray& text) {
     }
     check(seed);
     return seed;
+}
+
+QString SeedData::Game::programPath() const {
+    switch (layout) {
+    case Layout::CrashHandlerOnly:
+        return {};
+    case Layout::ProgramInFolder:
+        return QStringLiteral("bin/") + executableName();
+    case Layout::Standard:
+        break;
+    }
+    return executableName();
+}
+
+std::optional<SeedData::Game::Layout> SeedData::Game::layoutFromName(const QString& name) {
+    if (name == u"standard")
+        return Layout::Standard;
+    if (name == u"crash_handler_only")
+        return Layout::CrashHandlerOnly;
+    if (name == u"program_in_folder")
+        return Layout::ProgramInFolder;
+    return std::nullopt;
 }
 
 const SeedData::Game* SeedData::game(int id) const {

@@ -40,6 +40,10 @@ public:
         std::optional<QString> sound;
     };
     struct Game {
+        // Where the package puts the program: at the top level (what the launcher finds), only a
+        // "UnityCrashHandler64.exe" there, or the program in a sub-folder.
+        enum class Layout { Standard, CrashHandlerOnly, ProgramInFolder };
+
         int id = 0;
         QString name;
         QString text;
@@ -47,15 +51,20 @@ public:
         int exitCode = 0;
         bool hasLogo = true;
         bool crashHandler = false; // the package also holds a "UnityCrashHandler64.exe"
-        qint64 packageSize = 0;    // > 0: a streamed package whose payload has this many bytes
+        Layout layout = Layout::Standard;
+        qint64 packageSize = 0; // > 0: a streamed package whose payload has this many bytes
         QList<int> sensorIds;
         QList<int> moveIds;
         QList<int> bodyPartIds;
         QList<int> planIds;
         StaffRole staffRole;
 
-        // The program's file name at the top level of the package.
+        // The program's file name.
         QString executableName() const { return name + QStringLiteral(".exe"); }
+        // The program's path inside the package; empty when the package holds none.
+        QString programPath() const;
+
+        static std::optional<Layout> layoutFromName(const QString& name);
     };
     struct Facility {
         int id = 0;
