@@ -4,7 +4,8 @@
 // into a fresh folder after a sync, so neither inherits the other's dirty pages. Ours is awaited
 // in an event loop beside a 10 ms timer whose worst lateness is measured. Prints every run, the
 // medians, the throughput ratio (ours / bsdtar; aim: at least 0.9) and the worst lateness (aim:
-// under 50 ms).
+// under 50 ms). CPU time (user + system) is printed beside the wall time: on a machine busy with
+// other work the wall times scatter, the CPU times much less.
 //
 // bsdtar comes from Debian's libarchive-tools, needed by this benchmark only:
 //   sudo apt-get install --no-install-recommends libarchive-tools
@@ -31,6 +32,7 @@
 #include <optional>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -126,11 +128,26 @@ void settle() {
     ::sync();
 }
 
-std::optional<double> runBsdtar(const QString& bsdtar, const QString& archive,
-                                const QString& folder) {
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& time) {
+        return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Run {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double worstLatenessMs = 0;
+};
+
+std::optional<Run> runBsdtar(const QString& bsdtar, const QString& archive, const QString& folder) {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     settle();
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer clock;
     clock.start();
     QProcess process;
@@ -140,17 +157,14 @@ std::optional<double> runBsdtar(const QString& bsdtar, const QString& archive,
         std::fprintf(stderr, "bsdtar failed: %s\n", process.readAllStandardError().constData());
         return std::nullopt;
     }
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    Run run;
+    run.seconds = double(clock.nsecsElapsed()) / 1e9;
+    run.cpuSeconds = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     QDir(folder).removeRecursively();
-    return seconds;
+    return run;
 }
 
-struct OurRun {
-    double seconds = 0;
-    double worstLatenessMs = 0;
-};
-
-std::optional<OurRun> runOurs(const QString& archive, const QString& folder) {
+std::optional<Run> runOurs(const QString& archive, const QString& folder) {
     QDir(folder).removeRecursively();
     QDir().mkpath(QFileInfo(folder).absolutePath());
     settle();
@@ -164,10 +178,11 @@ std::optional<OurRun> runOurs(const QString& archive, const QString& folder) {
         worst = std::max(worst, double(sinceTick.nsecsElapsed()) / 1e6 - 10.0);
         sinceTick.restart();
     });
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     clock.start();
     sinceTick.start();
     timer.start();
-    OurRun run;
+    Run run;
     try {
         TestSupport::runTask(PackageUnpacker::unpack(archive, folder), 30 * 60 * 1000);
     } catch (const std::exception& e) {
@@ -175,10 +190,19 @@ std::optional<OurRun> runOurs(const QString& archive, const QString& folder) {
         return std::nullopt;
     }
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
+    run.cpuSeconds = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     timer.stop();
     run.worstLatenessMs = std::max(0.0, worst);
     QDir(folder).removeRecursively();
     return run;
+}
+
+// Other work on the machine scatters the wall times: printed for the reader to judge.
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readLine()).trimmed();
 }
 
 } // namespace
@@ -210,35 +234,44 @@ int main(int argc, char** argv) {
     }
     const qint64 bytes = PackageUnpacker::uncompressedSize(archive);
 
-    std::vector<double> theirs;
-    std::vector<double> ours;
+    std::vector<double> theirWall;
+    std::vector<double> theirCpu;
+    std::vector<double> ourWall;
+    std::vector<double> ourCpu;
     double worstLateness = 0;
-    std::printf("%-6s %12s %12s %14s\n", "round", "bsdtar s", "ours s", "timer late ms");
+    std::printf("%-6s %10s %10s %10s %10s %14s\n", "round", "bsdtar s", "cpu s", "ours s", "cpu s",
+                "timer late ms");
     for (int round = 0; round < options->rounds; ++round) {
-        std::optional<double> bsdtarSeconds;
-        std::optional<OurRun> ourRun;
+        std::optional<Run> theirs;
+        std::optional<Run> ours;
         // Alternate the order so neither always runs on a cooler cache.
         if (round % 2 == 0) {
-            bsdtarSeconds = runBsdtar(bsdtar, archive, folder + u"/bsdtar-out");
-            ourRun = runOurs(archive, folder + u"/ours-out/game");
+            theirs = runBsdtar(bsdtar, archive, folder + u"/bsdtar-out");
+            ours = runOurs(archive, folder + u"/ours-out/game");
         } else {
-            ourRun = runOurs(archive, folder + u"/ours-out/game");
-            bsdtarSeconds = runBsdtar(bsdtar, archive, folder + u"/bsdtar-out");
+            ours = runOurs(archive, folder + u"/ours-out/game");
+            theirs = runBsdtar(bsdtar, archive, folder + u"/bsdtar-out");
         }
-        if (!bsdtarSeconds || !ourRun)
+        if (!theirs || !ours)
             return 1;
-        theirs.push_back(*bsdtarSeconds);
-        ours.push_back(ourRun->seconds);
-        worstLateness = std::max(worstLateness, ourRun->worstLatenessMs);
-        std::printf("%-6d %12.3f %12.3f %14.1f\n", round + 1, *bsdtarSeconds, ourRun->seconds,
-                    ourRun->worstLatenessMs);
+        theirWall.push_back(theirs->seconds);
+        theirCpu.push_back(theirs->cpuSeconds);
+        ourWall.push_back(ours->seconds);
+        ourCpu.push_back(ours->cpuSeconds);
+        worstLateness = std::max(worstLateness, ours->worstLatenessMs);
+        std::printf("%-6d %10.3f %10.3f %10.3f %10.3f %14.1f\n", round + 1, theirs->seconds,
+                    theirs->cpuSeconds, ours->seconds, ours->cpuSeconds, ours->worstLatenessMs);
     }
-    const double theirMedian = median(theirs);
-    const double ourMedian = median(ours);
     const double mib = double(bytes) / (1 << 20);
-    std::printf("\nmedian bsdtar: %.3f s (%.0f MiB/s)\n", theirMedian, mib / theirMedian);
-    std::printf("median ours:   %.3f s (%.0f MiB/s)\n", ourMedian, mib / ourMedian);
-    std::printf("throughput ratio ours/bsdtar: %.2f (aim >= 0.9)\n", theirMedian / ourMedian);
+    const double theirMedian = median(theirWall);
+    const double ourMedian = median(ourWall);
+    std::printf("\nmedian bsdtar: %.3f s (%.0f MiB/s), cpu %.3f s\n", theirMedian,
+                mib / theirMedian, median(theirCpu));
+    std::printf("median ours:   %.3f s (%.0f MiB/s), cpu %.3f s\n", ourMedian, mib / ourMedian,
+                median(ourCpu));
+    std::printf("throughput ratio ours/bsdtar: %.2f (aim >= 0.9); by cpu time: %.2f\n",
+                theirMedian / ourMedian, median(theirCpu) / median(ourCpu));
     std::printf("worst timer lateness: %.1f ms (aim < 50 ms)\n", worstLateness);
+    std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
     return 0;
 }

@@ -343,7 +343,7 @@ private:
         const std::optional<QStringList> parts = safeParts(entryPath(entry));
         if (!parts || archive_entry_hardlink(entry))
             return false;
-        const mode_t type = archive_entry_filetype(entry);
+        const auto type = archive_entry_filetype(entry);
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
             return false;
         const std::optional<QString> parent = parentFolder(*parts);
@@ -469,7 +469,7 @@ private:
                                        u"' holds more data than it declares");
         }
         if (archive_entry_mtime_is_set(entry))
-            file.setFileTime(QDateTime::fromSecsSinceEpoch(archive_entry_mtime(entry)),
+            file.setFileTime(QDateTime::fromSecsSinceEpoch(archive_entry_mtime(entry), Qt::UTC),
                              QFileDevice::FileModificationTime);
         file.close();
         if (file.error() != QFileDevice::NoError)
