@@ -120,10 +120,11 @@ QCoro::Task<void> FileDownload::finish() {
                 co_await QCoro::sleepFor(pauseBeforeTry(tries));
                 throwIfCancelled();
                 try {
-                    const BinaryResponse response =
-                        resumable_ && received_ > 0
-                            ? co_await downloader_->downloadFrom(url_, received_, validator_)
-                            : co_await downloader_->download(url_);
+                    BinaryResponse response;
+                    if (resumable_ && received_ > 0)
+                        response = co_await downloader_->downloadFrom(url_, received_, validator_);
+                    else
+                        response = co_await downloader_->download(url_);
                     throwIfCancelled();
                     accept(response);
                     break;

@@ -260,9 +260,9 @@ private slots:
         TestSupport::runTask(notifier_->toggleFavorite(id));
         const QString path = u"/v1/users/me/games/"_s + QString::number(id) + u"/favorite"_s;
         QTRY_COMPARE(requestsTo(u"PUT"_s, path), 2);
+        // Sent at once on two connections: they may arrive in either order.
         const auto sent = server().requests(u"PUT"_s, path);
-        QCOMPARE(sent[0].json()["hidden"].get<bool>(), was);
-        QCOMPARE(sent[1].json()["hidden"].get<bool>(), !was);
+        QCOMPARE(sent[0].json()["hidden"].get<bool>() + sent[1].json()["hidden"].get<bool>(), 1);
         QCOMPARE(notifier_->state().games.at(1).isFavorite, was);
         QVERIFY(unhandled_.isEmpty());
     }
@@ -477,7 +477,7 @@ private slots:
             scenario({{"failing_package", "500"}});
         else if (how == u"drop")
             scenario(
-                {{"drop_download", {{"after", 1000}, {"once", false}}}, {"ignore_ranges", true}});
+                {{"drop_download", {{"after", 100}, {"once", false}}}, {"ignore_ranges", true}});
         else if (how == u"long")
             scenario({{"wrong_length", 5000}});
         else if (how == u"short")
@@ -485,7 +485,7 @@ private slots:
         else if (how == u"broken")
             scenario({{"failing_package", "broken-zip"}});
         else
-            DiskSpace::setAvailableForTesting(1000);
+            DiskSpace::setAvailableForTesting(10);
 
         install(kBalloonPop);
         QCOMPARE(installFailureCause(gameName(kBalloonPop)), cause);
@@ -569,14 +569,19 @@ private slots:
         QVERIFY(recordOf(kEnduranceWalk)->exeFile());
         const auto sent =
             server().requests(u"GET"_s, u"/packages/26/"_s + server().gameVersion(26) + u".zip"_s);
-        QCOMPARE(sent.size(), 2);
+        // The network layer may send a request again on its own; what counts is how the launcher
+        // went on after the cut.
+        QVERIFY(sent.size() >= 2);
         QVERIFY(!sent[0].hasHeader("Range"));
-        if (ranges) {
-            QCOMPARE(sent[1].header("Range"), QByteArray("bytes=1000000-"));
-            QVERIFY(sent[1].hasHeader("If-Range"));
-        } else {
-            QVERIFY(!sent[1].hasHeader("Range"));
+        int ranged = 0;
+        for (const RecordedRequest& request : sent) {
+            if (!request.hasHeader("Range"))
+                continue;
+            ++ranged;
+            QCOMPARE(request.header("Range"), QByteArray("bytes=1000000-"));
+            QVERIFY(request.hasHeader("If-Range"));
         }
+        QCOMPARE(ranged, ranges ? 1 : 0);
         verifyNoLeftovers();
     }
 

@@ -194,9 +194,12 @@ class ProfileScreensTest : public QObject {
         if (!QTest::qWaitFor([&] { return entry && entry->isVisible(); }, 2000))
             return nullptr;
         QTest::mouseClick(entry, Qt::LeftButton);
+        (void)QTest::qWaitFor([&] { return !openDialogs(app).isEmpty(); }, 2000);
         const QList<MyAlertDialog*> dialogs = openDialogs(app);
-        if (dialogs.size() != 1)
+        if (dialogs.size() != 1) {
+            qWarning() << "dialogs open:" << alertTexts(app);
             return nullptr;
+        }
         return qobject_cast<ProfileForm*>(dialogs.first()->content());
     }
 
@@ -396,10 +399,15 @@ private slots:
         scenario.profileNotRegistered = true;
         env_->server().setScenario(scenario);
         env_->storeLogin(kEmptyPlayer);
+        // The catalogue would meet the unregistered profile too and lead to its screen; this test
+        // opens the form from the home screen's menu first.
+        for (const char* path : {"/v1/sensors", "/v1/moves", "/v1/games/search"})
+            env_->server().setScriptedAnswer(
+                QStringLiteral("GET"), QString::fromLatin1(path),
+                ScriptedAnswer::json(200, nlohmann::ordered_json::array()));
         auto app = startApp();
         QTRY_VERIFY_WITH_TIMEOUT(session().state().user, 5000);
         QTRY_VERIFY(Providers::instance().profileNotifier().state().user);
-
         // An empty form: Update closes the dialog and sends nothing.
         ProfileForm* profile = openProfileFromMenu(app.get());
         QVERIFY(profile);
