@@ -232,7 +232,8 @@ private slots:
         const int syncsBefore = launchQueueSyncs_;
         TestSupport::runTask(notifier_->setSensorIds({1}));
         TestSupport::runTask(notifier_->setMoveIds({5}));
-        for (const Game& shown : notifier_->state().gamesToShow()) {
+        for (const auto& entry : notifier_->state().gamesToShow()) {
+            const Game& shown = entry.game;
             QVERIFY(std::any_of(shown.sensors.cbegin(), shown.sensors.cend(),
                                 [](const Sensor& s) { return s.id() == 1; }));
             QVERIFY(std::any_of(shown.moves.cbegin(), shown.moves.cend(),
@@ -419,6 +420,35 @@ private slots:
             QList<qint64>{});
         QCOMPARE(TestSupport::runTask(records_->findByGameId(9999)),
                  std::optional<SavedGameBinary>(foreign));
+        QVERIFY(unhandled_.isEmpty());
+    }
+
+    // Packages without a program at their top level install, and the next reconciliation takes
+    // them back out of the records and the queue; the crash handler beside a program is passed
+    // over.
+    void packagesWithoutATopLevelProgram() {
+        constexpr qint64 kCrashHandlerOnly = 30;
+        constexpr qint64 kProgramInFolder = 31;
+        createLoaded();
+        install(kReachTrainer);
+        install(kCrashHandlerOnly);
+        install(kProgramInFolder);
+        QVERIFY(recordOf(kCrashHandlerOnly) && recordOf(kProgramInFolder));
+        QVERIFY(!recordOf(kCrashHandlerOnly)->exeFile());
+        QVERIFY(!recordOf(kProgramInFolder)->exeFile());
+        QVERIFY(QFile::exists(installation(kCrashHandlerOnly) + u"/UnityCrashHandler64.exe"_s));
+        const std::optional<QString> program = recordOf(kReachTrainer)->exeFile();
+        QVERIFY(program);
+        QCOMPARE(QFileInfo(*program).fileName(), gameName(kReachTrainer) + u".exe"_s);
+
+        TestSupport::runTask(bookmarks_->save(
+            kFacilityAccount, {kProgramInFolder, kReachTrainer, kCrashHandlerOnly}));
+        TestSupport::runTask(notifier_->sync());
+        QVERIFY(!recordOf(kCrashHandlerOnly) && !recordOf(kProgramInFolder));
+        QVERIFY(recordOf(kReachTrainer));
+        QCOMPARE(
+            TestSupport::runTask(bookmarks_->findOrCreateByAppUserId(kFacilityAccount)).gameIds,
+            QList<qint64>{kReachTrainer});
         QVERIFY(unhandled_.isEmpty());
     }
 

@@ -432,11 +432,12 @@ QCoro::Task<void> GameListNotifier::updateBinary(qint64 gameId) {
 
 QCoro::Task<void> GameListNotifier::updateAllBinaries() {
     // Every game the update count counts, shown under the filter or not.
-    const QList<GameWithSavedGameBinary> all = state().allGameWithSavedGameBinaries();
-    for (const GameWithSavedGameBinary& entry : all) {
-        if (entry.downloadStatus() == GameDownloadStatus::NEEDED_TO_UPDATE &&
-            !state().canStartDownload(entry.game.id))
-            startOwned(updateBinary(entry.game.id));
+    const GameSelection all = state().allGameWithSavedGameBinaries();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const qint64 gameId = all.game(i).id;
+        if (all.downloadStatus(i) == GameDownloadStatus::NEEDED_TO_UPDATE &&
+            !state().canStartDownload(gameId))
+            startOwned(updateBinary(gameId));
     }
     co_return;
 }

@@ -8,30 +8,49 @@ namespace {
 // Whether any of `ids` passes a filter of selected ids (an empty selection passes everything).
 template <typename Criteria, typename IdOf>
 bool passes(const QList<Criteria>& items, const QList<qint64>& selected, IdOf idOf) {
+    if (selected.isEmpty())
+        return !items.isEmpty();
     for (const auto& item : items) {
-        if (selected.isEmpty() || selected.contains(idOf(item)))
+        if (selected.contains(idOf(item)))
             return true;
     }
     return false;
 }
 
-QList<GameWithSavedGameBinary> pair(const QList<SavedGameBinary>& records, qsizetype expected,
-                                    const auto& forEachGame) {
-    // The first record of each id counts; one index for the whole list.
+// For each game row that `shown` accepts, the row of its installation record (-1 for none). The
+// records normally come in catalogue order (they are read for the catalogue's ids), so one walk
+// pairs them; otherwise an index by id is built once.
+template <typename Shown>
+GameSelection select(const QList<Game>& games, const QList<SavedGameBinary>& records,
+                     const Shown& shown) {
+    QList<qsizetype> gameRows;
+    QList<qsizetype> recordRows;
+    gameRows.reserve(games.size());
+    recordRows.reserve(games.size());
+    qsizetype next = 0;
+    for (qsizetype row = 0; row < games.size(); ++row) {
+        const Game& game = games.at(row);
+        const bool paired = next < records.size() && records.at(next).id == game.id;
+        if (shown(game)) {
+            gameRows.append(row);
+            recordRows.append(paired ? next : -1);
+        }
+        if (paired)
+            ++next;
+    }
+    if (next == records.size())
+        return GameSelection(games, records, std::move(gameRows), std::move(recordRows));
+
+    // Out of order: the first record of each id counts.
     QHash<qint64, qsizetype> index;
     index.reserve(records.size());
-    for (qsizetype i = 0; i < records.size(); ++i)
-        if (!index.contains(records[i].id))
-            index.insert(records[i].id, i);
-    QList<GameWithSavedGameBinary> paired;
-    paired.reserve(expected);
-    forEachGame([&](const Game& game) {
-        const auto found = index.constFind(game.id);
-        paired.append(GameWithSavedGameBinary{
-            game, found == index.cend() ? std::nullopt
-                                        : std::optional<SavedGameBinary>(records[*found])});
-    });
-    return paired;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (!index.contains(records.at(i).id))
+            index.insert(records.at(i).id, i);
+    }
+    for (qsizetype i = 0; i < gameRows.size(); ++i)
+        recordRows[i] = index.value(games.at(gameRows.at(i)).id, -1);
+    return GameSelection(games, records, std::move(gameRows), std::move(recordRows));
 }
 } // namespace
 
@@ -65,45 +84,38 @@ bool GameListState::isShown(const Game& game) const {
            (!onlyFavorite || game.isFavorite);
 }
 
-QList<Game> GameListState::gamesToShow() const {
-    QList<Game> shown;
-    shown.reserve(games.size());
-    for (const Game& game : games) {
-        if (isShown(game))
-            shown.append(game);
-    }
-    return shown;
+GameSelection GameListState::gamesToShow() const {
+    return gameWithSavedGameBinaries();
 }
 
-QList<GameWithSavedGameBinary> GameListState::gameWithSavedGameBinaries() const {
-    return pair(savedGameBinaries, games.size(), [this](const auto& add) {
-        for (const Game& game : games) {
-            if (isShown(game))
-                add(game);
-        }
-    });
+GameSelection GameListState::gameWithSavedGameBinaries() const {
+    return select(games, savedGameBinaries, [this](const Game& game) { return isShown(game); });
 }
 
-QList<GameWithSavedGameBinary> GameListState::allGameWithSavedGameBinaries() const {
-    return pair(savedGameBinaries, games.size(), [this](const auto& add) {
-        for (const Game& game : games)
-            add(game);
-    });
+GameSelection GameListState::allGameWithSavedGameBinaries() const {
+    return select(games, savedGameBinaries, [](const Game&) { return true; });
 }
 
 int GameListState::sizeToNeedToUpdate() const {
     if (savedGameBinaries.isEmpty())
         return 0;
-    // Only the versions are needed: no pairs are built.
-    QHash<qint64, const Version*> installed;
-    installed.reserve(savedGameBinaries.size());
-    for (const SavedGameBinary& record : savedGameBinaries)
-        if (!installed.contains(record.id))
-            installed.insert(record.id, &record.version);
+    // The same walk as the pairing, counting instead of collecting.
     int count = 0;
+    qsizetype next = 0;
     for (const Game& game : games) {
-        const auto found = installed.constFind(game.id);
-        if (found != installed.cend() && **found < game.latestBinary.version)
+        if (next < savedGameBinaries.size() && savedGameBinaries.at(next).id == game.id) {
+            if (savedGameBinaries.at(next).version < game.latestBinary.version)
+                ++count;
+            ++next;
+        }
+    }
+    if (next == savedGameBinaries.size())
+        return count;
+    const GameSelection all = allGameWithSavedGameBinaries();
+    count = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const SavedGameBinary* record = all.savedGameBinary(i);
+        if (record && record->version < all.game(i).latestBinary.version)
             ++count;
     }
     return count;

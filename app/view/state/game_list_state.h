@@ -6,6 +6,7 @@
 #include "domain/model/saved_game_binary.h"
 #include "domain/model/sensor.h"
 #include "view/state/game_download_progress.h"
+#include "view/state/game_selection.h"
 #include "view/state/game_with_saved_game_binary.h"
 
 #include <QDateTime>
@@ -60,12 +61,12 @@ struct GameListState {
     // The fields that differ. Unchanged lists still share their data, so they cost nothing.
     static Fields changedFields(const GameListState& before, const GameListState& after);
 
-    // The games that pass the filter, in catalogue order.
-    QList<Game> gamesToShow() const;
+    // The games that pass the filter, in catalogue order. The selections copy no game.
+    GameSelection gamesToShow() const;
     // Each shown game with its installation record.
-    QList<GameWithSavedGameBinary> gameWithSavedGameBinaries() const;
+    GameSelection gameWithSavedGameBinaries() const;
     // Each catalogue game with its installation record.
-    QList<GameWithSavedGameBinary> allGameWithSavedGameBinaries() const;
+    GameSelection allGameWithSavedGameBinaries() const;
     // Catalogue games (shown or not) whose installed version is older than the latest one.
     int sizeToNeedToUpdate() const;
     bool isUpdating(qint64 gameId) const;

@@ -40,8 +40,8 @@ SavedGameBinary record(qint64 id, const QString& version, const QString& path = 
 
 Ids shownIds(const GameListState& state) {
     Ids ids;
-    for (const Game& shown : state.gamesToShow())
-        ids.append(shown.id);
+    for (const auto& shown : state.gamesToShow())
+        ids.append(shown.game.id);
     return ids;
 }
 
