@@ -226,6 +226,15 @@ bool removeEntry(const QString& path) {
     }
 }
 
+// For clean-ups on the way out: they must not replace the failure being reported, nor turn a
+// completed installation into a failed one.
+void removeQuietly(const QString& path) noexcept {
+    try {
+        removeEntry(path);
+    } catch (...) {
+    }
+}
+
 void removeOrThrow(const QString& path, const QString& operation) {
     if (!removeEntry(path))
         throw FileSystemException(FileSystemException::Kind::General, operation, path,
@@ -506,7 +515,7 @@ void swapIn(const QString& partial, const QString& folder) {
     }
     // A failure here leaves only a leftover that the next discardLeftovers removes.
     if (installed)
-        removeEntry(old);
+        removeQuietly(old);
 }
 
 struct WorkerOutcome {
@@ -556,7 +565,7 @@ UnpackResult PackageUnpacker::unpackNow(const QString& archivePath, const QStrin
         swapIn(partial, folder);
         return result;
     } catch (...) {
-        removeEntry(partial);
+        removeQuietly(partial);
         throw;
     }
 }
