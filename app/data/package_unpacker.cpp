@@ -34,9 +34,11 @@
 namespace {
 namespace fs = std::filesystem;
 
-// Unpacking reads large blocks: fewer system calls, and stored entries are handed out straight
-// from the buffer. Summing the sizes reads only headers, each after a seek: small blocks.
-constexpr size_t dataBlockSize = 1024 * 1024;
+// Unpacking reads blocks as large as libarchive's inflate buffer: few system calls, and stored
+// entries are handed out straight from the buffer; larger blocks measured slower (they no longer
+// stay in the processor's cache between the read and the write). Summing the sizes reads only
+// headers, each after a seek: small blocks.
+constexpr size_t dataBlockSize = 256 * 1024;
 constexpr size_t headerBlockSize = 16 * 1024;
 
 using Archive = std::unique_ptr<struct archive, decltype(&archive_read_free)>;
