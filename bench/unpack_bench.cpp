@@ -90,7 +90,8 @@ void writeArchive(const QString& path) {
     const QByteArray pool = textPool();
     QRandomGenerator random(42);
     QByteArray noise(1 << 20, Qt::Uninitialized);
-    ZipWriter writer(path);
+    // Level 6: what ZIP tools use unless told otherwise.
+    ZipWriter writer(path, 6);
     qint64 total = 0;
     for (int i = 0; i < fileCount; ++i) {
         const qint64 size = sizeOf(i, random);

@@ -34,9 +34,11 @@
 namespace {
 namespace fs = std::filesystem;
 
-// Unpacking reads large blocks: fewer system calls, and stored entries are handed out straight
-// from the buffer. Summing the sizes reads only headers, each after a seek: small blocks.
-constexpr size_t dataBlockSize = 1024 * 1024;
+// Unpacking reads blocks as large as libarchive's inflate buffer: few system calls, and stored
+// entries are handed out straight from the buffer; larger blocks measured slower (they no longer
+// stay in the processor's cache between the read and the write). Summing the sizes reads only
+// headers, each after a seek: small blocks.
+constexpr size_t dataBlockSize = 256 * 1024;
 constexpr size_t headerBlockSize = 16 * 1024;
 
 using Archive = std::unique_ptr<struct archive, decltype(&archive_read_free)>;
@@ -223,6 +225,15 @@ bool removeEntry(const QString& path) {
         return QDir(path).removeRecursively();
     default:
         return QFile::remove(path);
+    }
+}
+
+// For clean-ups on the way out: they must not replace the failure being reported, nor turn a
+// completed installation into a failed one.
+void removeQuietly(const QString& path) noexcept {
+    try {
+        removeEntry(path);
+    } catch (...) {
     }
 }
 
@@ -506,7 +517,7 @@ void swapIn(const QString& partial, const QString& folder) {
     }
     // A failure here leaves only a leftover that the next discardLeftovers removes.
     if (installed)
-        removeEntry(old);
+        removeQuietly(old);
 }
 
 struct WorkerOutcome {
@@ -556,7 +567,7 @@ UnpackResult PackageUnpacker::unpackNow(const QString& archivePath, const QStrin
         swapIn(partial, folder);
         return result;
     } catch (...) {
-        removeEntry(partial);
+        removeQuietly(partial);
         throw;
     }
 }

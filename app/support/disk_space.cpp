@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -26,5 +27,5 @@ qint64 DiskSpace::available(const QString& path) {
 }
 
 void DiskSpace::setAvailableForTesting(std::optional<qint64> bytes) {
-    overrideBytes.store(bytes ? *bytes : noOverride);
+    overrideBytes.store(bytes ? std::max<qint64>(*bytes, 0) : noOverride);
 }
