@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -71,7 +72,8 @@ private:
     std::shared_ptr<ByteStream> body_;
     std::optional<qint64> total_;
     qint64 received_ = 0;
-    qint64 receivedSinceSpaceCheck_ = 0;
+    // Checked with the first chunk, then every so often.
+    qint64 receivedSinceSpaceCheck_ = std::numeric_limits<qint64>::max() / 2;
     bool resumable_ = false;
     QByteArray validator_;
     bool cancelled_ = false;

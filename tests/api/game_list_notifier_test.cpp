@@ -498,6 +498,7 @@ private slots:
         QTest::newRow("announced length shorter than the body") << u"short"_s << u"package"_s;
         QTest::newRow("broken archive") << u"broken"_s << u"package"_s;
         QTest::newRow("no disk space for the announced length") << u"space"_s << u"space"_s;
+        QTest::newRow("no length, free space below the reserve") << u"endless"_s << u"space"_s;
     }
     void failedDownloadsLeaveNothingAndCanBeRetried() {
         QFETCH(QString, how);
@@ -514,7 +515,10 @@ private slots:
             scenario({{"wrong_length", -5000}});
         else if (how == u"broken")
             scenario({{"failing_package", "broken-zip"}});
-        else
+        else if (how == u"endless") {
+            scenario({{"no_content_length", true}});
+            DiskSpace::setAvailableForTesting(FileDownload::kReserveBytes - 1);
+        } else
             DiskSpace::setAvailableForTesting(10);
 
         install(kBalloonPop);
