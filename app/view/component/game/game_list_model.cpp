@@ -1,0 +1,166 @@
+#include "view/component/game/game_list_model.h"
+
+#include "view/notifier/game_list_notifier.h"
+#include "view/notifier/login_user_notifier.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+constexpr quint32 kWhichGames = GameListState::Games | GameListState::SavedGameBinaries |
+                                GameListState::SelectedSensorIds | GameListState::SelectedMoveIds |
+                                GameListState::SelectedBodyPartIds | GameListState::OnlyFavorite;
+constexpr quint32 kDownloads = GameListState::GameProgress | GameListState::GameUpdating;
+
+template <typename Value>
+void collectChangedKeys(const QMap<qint64, Value>& before, const QMap<qint64, Value>& after,
+                        QSet<qint64>& ids) {
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()) || after.value(it.key()) != it.value())
+            ids.insert(it.key());
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!before.contains(it.key()))
+            ids.insert(it.key());
+    }
+}
+} // namespace
+
+GameListModel::GameListModel(GameListNotifier* games, LoginUserNotifier* login, QObject* parent)
+    : QAbstractListModel(parent), games_(games), login_(login) {
+    if (login_) {
+        temporaryAuth_ = login_->state().temporaryAuth;
+        user_ = login_->state().user;
+        connect(login_, &StateNotifierBase::changed, this, &GameListModel::followLogin);
+    }
+    if (games_) {
+        state_ = games_->state();
+        shown_ = state_.gameWithSavedGameBinaries();
+        for (int row = 0; row < shown_.size(); ++row)
+            rows_.insert(shown_.game(row).id, row);
+        connect(games_, &GameListNotifier::fieldsChanged, this, &GameListModel::follow);
+    }
+}
+
+int GameListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(shown_.size());
+}
+
+QVariant GameListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= shown_.size())
+        return {};
+    const Game& game = shown_.game(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return game.name;
+    case GameIdRole:
+        return game.id;
+    case RowNameRole:
+        return QStringLiteral("gameTile_%1").arg(game.id);
+    default:
+        return {};
+    }
+}
+
+GameListModel::Tile GameListModel::tile(int row) const {
+    Tile tile;
+    if (row < 0 || row >= shown_.size())
+        return tile;
+    tile.game = &shown_.game(row);
+    tile.savedGameBinary = shown_.savedGameBinary(row);
+    tile.downloadStatus = shown_.downloadStatus(row);
+    const auto progress = state_.gameProgress.constFind(tile.game->id);
+    if (progress != state_.gameProgress.cend())
+        tile.progress = *progress;
+    tile.updating = state_.isUpdating(tile.game->id);
+    LoginUserState login;
+    login.temporaryAuth = temporaryAuth_;
+    login.user = user_;
+    tile.open = GameListState::isOpenToUser(*tile.game, login);
+    return tile;
+}
+
+int GameListModel::rowOfGame(qint64 gameId) const {
+    return rows_.value(gameId, -1);
+}
+
+void GameListModel::follow(GameListState::Fields fields) {
+    if (!games_ || !(fields & (kWhichGames | kDownloads)))
+        return;
+    const GameListState before = state_;
+    const GameSelection shownBefore = shown_;
+    state_ = games_->state();
+
+    if (fields & kWhichGames) {
+        const GameSelection shown = state_.gameWithSavedGameBinaries();
+        if (shown.ids() != shownBefore.ids()) {
+            beginResetModel();
+            shown_ = shown;
+            rows_.clear();
+            for (int row = 0; row < shown_.size(); ++row)
+                rows_.insert(shown_.game(row).id, row);
+            endResetModel();
+            return;
+        }
+        shown_ = shown;
+    }
+
+    QList<int> changed;
+    if (fields & kWhichGames) {
+        // Same games in the same rows: only those whose game or record differs.
+        for (int row = 0; row < shown_.size(); ++row) {
+            const SavedGameBinary* record = shown_.savedGameBinary(row);
+            const SavedGameBinary* recordBefore = shownBefore.savedGameBinary(row);
+            const bool recordDiffers =
+                bool(record) != bool(recordBefore) || (record && !(*record == *recordBefore));
+            if (recordDiffers || !(shown_.game(row) == shownBefore.game(row)))
+                changed.append(row);
+        }
+    }
+    if (fields & kDownloads) {
+        QSet<qint64> ids;
+        collectChangedKeys(before.gameProgress, state_.gameProgress, ids);
+        collectChangedKeys(before.gameUpdating, state_.gameUpdating, ids);
+        for (const qint64 id : std::as_const(ids)) {
+            const int row = rowOfGame(id);
+            if (row >= 0)
+                changed.append(row);
+        }
+    }
+    markRows(changed);
+}
+
+void GameListModel::followLogin() {
+    if (!login_)
+        return;
+    const LoginUserState& login = login_->state();
+    if (login.temporaryAuth == temporaryAuth_ && login.user == user_)
+        return;
+    temporaryAuth_ = login.temporaryAuth;
+    user_ = login.user;
+    // Who is logged in decides which games are open: every tile may change.
+    if (!shown_.isEmpty())
+        emit dataChanged(index(0), index(int(shown_.size()) - 1));
+}
+
+void GameListModel::markRows(const QList<int>& rows) {
+    if (rows.isEmpty())
+        return;
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // One signal per run of neighbouring rows.
+    int first = sorted.first();
+    int last = first;
+    for (qsizetype i = 1; i <= sorted.size(); ++i) {
+        if (i < sorted.size() && sorted[i] == last + 1) {
+            last = sorted[i];
+            continue;
+        }
+        emit dataChanged(index(first), index(last));
+        if (i < sorted.size())
+            first = last = sorted[i];
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "view/state/game_list_state.h"
+#include "view/state/login_user_state.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QPointer>
+
+#include <optional>
+
+class GameListNotifier;
+class LoginUserNotifier;
+
+// The games the catalogue shows, one row each, for the grid's view and its painting delegate.
+// A publication touches only the rows whose tile changed: a clock tick none, a download's progress
+// its game's row; only a change of which games are shown resets the model.
+class GameListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        GameIdRole = Qt::UserRole + 1,
+        // "gameTile_<id>", the row's name for tests and automation.
+        RowNameRole,
+    };
+
+    // What one tile shows. The pointers stay valid until the model next changes.
+    struct Tile {
+        const Game* game = nullptr;
+        const SavedGameBinary* savedGameBinary = nullptr;
+        GameDownloadStatus downloadStatus = GameDownloadStatus::NOT_YET;
+        std::optional<GameDownloadProgress> progress;
+        bool updating = false;
+        // Open to the current user by the plan rule.
+        bool open = false;
+    };
+
+    GameListModel(GameListNotifier* games, LoginUserNotifier* login, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    Tile tile(int row) const;
+    // -1 when the game is not shown.
+    int rowOfGame(qint64 gameId) const;
+
+private:
+    void follow(GameListState::Fields fields);
+    void followLogin();
+    void markRows(const QList<int>& rows);
+
+    QPointer<GameListNotifier> games_;
+    QPointer<LoginUserNotifier> login_;
+    // The state the rows were built from: its lists back the selection.
+    GameListState state_;
+    GameSelection shown_;
+    QHash<qint64, int> rows_;
+    // What the plan rule was evaluated against.
+    std::optional<TemporaryAuth> temporaryAuth_;
+    UserPtr user_;
+};

@@ -1,0 +1,110 @@
+// The grid's model over the catalogue: a publication reaches only the rows it changed; a clock
+// tick reaches none; a change of the games shown resets the rows.
+
+#include "api_test_environment.h"
+
+#include "data/binary_downloader.h"
+#include "data/repository/app_log_repository_impl.h"
+#include "data/repository/body_part_repository_impl.h"
+#include "data/repository/bookmark_repository_impl.h"
+#include "data/repository/game_repository_impl.h"
+#include "data/repository/move_repository_impl.h"
+#include "data/repository/saved_game_binary_repository_impl.h"
+#include "data/repository/sensor_repository_impl.h"
+#include "support/async.h"
+#include "support/task_runner.h"
+#include "view/component/game/game_list_model.h"
+#include "view/notifier/game_list_notifier.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class GameListModelTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ApiTestEnvironment> env_;
+    std::shared_ptr<GameListNotifier> notifier_;
+    QList<std::exception_ptr> unhandled_;
+
+    // Rows named by dataChanged signals, first..last each.
+    static QList<QPair<int, int>> ranges(const QSignalSpy& spy) {
+        QList<QPair<int, int>> found;
+        for (const auto& signal : spy)
+            found.append({signal.at(0).toModelIndex().row(), signal.at(1).toModelIndex().row()});
+        return found;
+    }
+
+private slots:
+    void init() {
+        env_ = std::make_unique<ApiTestEnvironment>();
+        env_->storeLogin(100);
+        unhandled_.clear();
+        Async::setFailureHandler([this](std::exception_ptr e) { unhandled_ << e; });
+        notifier_ = StateNotifierBase::make<GameListNotifier>(
+            GameListHooks{}, std::make_shared<AppLogRepositoryImpl>(),
+            std::make_shared<BookmarkRepositoryImpl>(), std::make_shared<GameRepositoryImpl>(),
+            std::make_shared<SensorRepositoryImpl>(), std::make_shared<MoveRepositoryImpl>(),
+            std::make_shared<BodyPartRepositoryImpl>(),
+            std::make_shared<SavedGameBinaryRepositoryImpl>(),
+            std::make_shared<BinaryDownloader>());
+        QTRY_VERIFY(!notifier_->state().games.isEmpty());
+        QTRY_VERIFY(!notifier_->state().sensors.isEmpty() && !notifier_->state().moves.isEmpty() &&
+                    !notifier_->state().bodyParts.isEmpty());
+    }
+
+    void cleanup() {
+        notifier_->retire();
+        notifier_.reset();
+        env_.reset();
+    }
+
+    void publicationsReachOnlyTheirRows() {
+        GameListModel model(notifier_.get(), nullptr);
+        QCOMPARE(model.rowCount(), notifier_->state().gamesToShow().size());
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        // Two clock ticks: nothing.
+        QSignalSpy ticks(notifier_.get(), &GameListNotifier::fieldsChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 2, 3000);
+        QVERIFY(changed.isEmpty() && reset.isEmpty());
+
+        // A favourite: its row only.
+        const int row = 3;
+        const qint64 id = model.data(model.index(row), GameListModel::GameIdRole).toLongLong();
+        const bool was = model.tile(row).game->isFavorite;
+        TestSupport::runTask(notifier_->toggleFavorite(id));
+        QCOMPARE(ranges(changed), (QList<QPair<int, int>>{{row, row}}));
+        QCOMPARE(model.tile(row).game->isFavorite, !was);
+        changed.clear();
+
+        // A download: its row, as the progress comes and goes, and the record arrives.
+        QSignalSpy ended(notifier_.get(), &GameListNotifier::downloadEnded);
+        Async::startDetached(notifier_->downloadBinary(id));
+        QVERIFY(model.tile(row).progress.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 20000);
+        QVERIFY(!changed.isEmpty());
+        for (const auto& [first, last] : ranges(changed)) {
+            QCOMPARE(first, row);
+            QCOMPARE(last, row);
+        }
+        QVERIFY(model.tile(row).savedGameBinary);
+        QCOMPARE(model.tile(row).downloadStatus, GameDownloadStatus::LATEST);
+        QVERIFY(!model.tile(row).progress);
+        QVERIFY(reset.isEmpty());
+
+        // Another filter: the rows are rebuilt.
+        TestSupport::runTask(notifier_->setSensorIds({3}));
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(model.rowCount(), notifier_->state().gamesToShow().size());
+        QVERIFY(model.rowCount() < notifier_->state().games.size());
+        QCOMPARE(model.data(model.index(0), GameListModel::RowNameRole).toString(),
+                 u"gameTile_"_s + QString::number(notifier_->state().gamesToShow().game(0).id));
+        QVERIFY(unhandled_.isEmpty());
+    }
+};
+
+QTEST_MAIN(GameListModelTest)
+#include "game_list_model_test.moc"
