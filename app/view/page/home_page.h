@@ -8,4 +8,10 @@ class HomePage : public QWidget {
     Q_OBJECT
 public:
     explicit HomePage(QWidget* parent = nullptr);
+
+private:
+    void showCatalogueOnceLoggedIn();
+
+    class AppScaffold* scaffold_ = nullptr;
+    class GameList* gameList_ = nullptr;
 };

@@ -1,0 +1,133 @@
+#include "view/component/game/game_list.h"
+
+#include "support/async.h"
+#include "view/component/game/game_list_model.h"
+#include "view/notifier/game_list_notifier.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+constexpr int kColumns = 4;
+constexpr int kGap = 12;
+constexpr int kTopSpace = 24;
+
+class TileDelegate : public QStyledItemDelegate {
+public:
+    TileDelegate(GameList* list) : QStyledItemDelegate(list), list_(list) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const GameListModel::Tile tile = list_->gameModel()->tile(index.row());
+        const QRect rect(option.rect.topLeft() + QPoint(kGap / 2, kGap / 2), list_->tileSize());
+        GameTilePainter::paint(*painter, rect, tile, {}, std::nullopt);
+        if (option.state & QStyle::State_HasFocus) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(QColor(0x1E, 0x88, 0xE5), 3));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(rect).adjusted(-1.5, -1.5, 1.5, 1.5), 9, 9);
+            painter->restore();
+        }
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return list_->tileSize() + QSize(kGap, kGap);
+    }
+
+private:
+    GameList* list_;
+};
+} // namespace
+
+GameList::GameList(GameListNotifier* games, LoginUserNotifier* login, QWidget* parent)
+    : QListView(parent), games_(games), model_(new GameListModel(games, login, this)) {
+    setObjectName(QStringLiteral("gameList"));
+    setAccessibleName(QStringLiteral("Games"));
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setWrapping(true);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setItemDelegate(new TileDelegate(this));
+    setModel(model_);
+    viewport()->setAutoFillBackground(false);
+}
+
+void GameList::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    updateGeometryOfTiles();
+}
+
+void GameList::updateGeometryOfTiles() {
+    // Measured on the whole widget, so the margins set here do not feed back into the size.
+    const int width = this->width() - verticalScrollBar()->sizeHint().width();
+    const int margin = width * 3 / 100;
+    const int tileWidth = std::max(80, (width - 2 * margin - (kColumns - 1) * kGap) / kColumns);
+    const QSize size(tileWidth, int(tileWidth / 1.25));
+    // Each grid cell holds a tile and half a gap on every side.
+    setViewportMargins(margin - kGap / 2, kTopSpace - kGap / 2, margin - kGap / 2, 0);
+    if (size == tileSize_)
+        return;
+    tileSize_ = size;
+    setSpacing(0);
+    setGridSize(tileSize_ + QSize(kGap, kGap));
+}
+
+void GameList::mouseReleaseEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !index.isValid()) {
+        QListView::mouseReleaseEvent(event);
+        return;
+    }
+    const QRect rect = visualRect(index);
+    const QPoint inTile = event->position().toPoint() - rect.topLeft() - QPoint(kGap / 2, kGap / 2);
+    const GameListModel::Tile tile = model_->tile(index.row());
+    press(index, GameTilePainter::elementAt(inTile, tileSize_.width(), tile, {}));
+    QListView::mouseReleaseEvent(event);
+}
+
+void GameList::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+         event->key() == Qt::Key_Space) &&
+        currentIndex().isValid()) {
+        press(currentIndex(), GameTilePainter::Element::Tile);
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void GameList::press(const QModelIndex& index, GameTilePainter::Element element) {
+    if (!games_)
+        return;
+    const qint64 gameId = model_->data(index, GameListModel::GameIdRole).toLongLong();
+    switch (element) {
+    case GameTilePainter::Element::Tile:
+        emit tapped(gameId);
+        break;
+    case GameTilePainter::Element::Info:
+        emit detailsRequested(gameId);
+        break;
+    case GameTilePainter::Element::Download:
+        games_->startOwned(games_->downloadBinary(gameId));
+        break;
+    case GameTilePainter::Element::Update:
+        games_->startOwned(games_->updateBinary(gameId));
+        break;
+    case GameTilePainter::Element::Favorite:
+        games_->startOwned(games_->toggleFavorite(gameId));
+        break;
+    case GameTilePainter::Element::Delete:
+    case GameTilePainter::Element::None:
+        break;
+    }
+}

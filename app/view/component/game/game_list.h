@@ -1,0 +1,42 @@
+#pragma once
+
+#include "view/component/game/game_tile_painter.h"
+
+#include <QListView>
+#include <QPointer>
+
+class GameListModel;
+class GameListNotifier;
+class LoginUserNotifier;
+
+// The catalogue grid: 4 tiles a row, 12 pixels apart, tiles 1.25 times as wide as high, 3 % side
+// margins, 24 pixels above the first row; always scrollable. One view over the catalogue model;
+// only the visible tiles are painted.
+class GameList : public QListView {
+    Q_OBJECT
+public:
+    GameList(GameListNotifier* games, LoginUserNotifier* login, QWidget* parent = nullptr);
+
+    GameListModel* gameModel() const { return model_; }
+    // The tile size for the current width.
+    QSize tileSize() const { return tileSize_; }
+
+signals:
+    // The whole tile was pressed (queue the game).
+    void tapped(qint64 gameId);
+    // The information button was pressed.
+    void detailsRequested(qint64 gameId);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void updateGeometryOfTiles();
+    void press(const QModelIndex& index, GameTilePainter::Element element);
+
+    QPointer<GameListNotifier> games_;
+    GameListModel* model_;
+    QSize tileSize_{200, 160};
+};

@@ -1,0 +1,214 @@
+#include "view/component/game/game_tile_painter.h"
+
+#include "l10n/s.h"
+#include "view/component/icon_font.h"
+
+#include <QPainter>
+#include <QGuiApplication>
+#include <QPainterPath>
+
+namespace {
+const QColor kUpdateRed(0xEF, 0x40, 0x5A);
+const QColor kTitleBar(0x33, 0x33, 0x33);
+constexpr char32_t kInfoGlyph = 0xE88E;     // info
+constexpr char32_t kUpdateGlyph = 0xE923;   // update
+constexpr char32_t kHeartGlyph = 0xE87D;    // favorite
+constexpr char32_t kHeartOutline = 0xE87E;  // favorite_border
+constexpr char32_t kDownloadGlyph = 0xF090; // download
+
+QString glyph(char32_t code) {
+    return QString::fromUcs4(&code, 1);
+}
+
+void drawGlyph(QPainter& painter, const QRect& rect, char32_t code, const QColor& color) {
+    painter.setFont(IconFont::font(int(rect.height() * 0.8)));
+    painter.setPen(color);
+    painter.drawText(rect, Qt::AlignCenter, glyph(code));
+}
+
+// The application's text font: the painter may still hold the icon font.
+QFont textFont(const QPainter&, int pixelSize, bool bold = false) {
+    QFont font;
+    font.setPixelSize(std::max(8, pixelSize));
+    font.setBold(bold);
+    return font;
+}
+} // namespace
+
+GameTilePainter::Layout GameTilePainter::layout(int width) {
+    Layout layout;
+    const int imageHeight = width * 9 / 16;
+    layout.image = QRect(0, 0, width, imageHeight);
+    const int titleHeight = std::max(18, width * 4 / 5 - imageHeight);
+    layout.title = QRect(0, imageHeight, width, titleHeight);
+    const int button = std::max(20, width / 9);
+    const int margin = std::max(4, width / 40);
+    layout.info = QRect(margin, margin, button, button);
+    layout.favorite = QRect(width - margin - button, margin, button, button);
+    layout.remove = QRect(width - margin - button, margin + button + margin / 2, button, button);
+    const int updateWidth = std::max(button * 3, width / 3);
+    layout.update = QRect((width - updateWidth) / 2, margin, updateWidth, button);
+    const int centre = std::max(28, imageHeight / 3);
+    layout.centre = QRect(0, (imageHeight - centre) / 2, width, centre);
+    layout.sensor = QRect(margin, imageHeight - margin - button * 3 / 4, width / 2, button * 3 / 4);
+    return layout;
+}
+
+GameTilePainter::Visibility GameTilePainter::visibility(const GameListModel::Tile& tile,
+                                                        const Options& options) {
+    Visibility shown;
+    const bool notInstalled = tile.downloadStatus == GameDownloadStatus::NOT_YET;
+    const bool downloading = tile.progress.has_value();
+    shown.sensor = options.details;
+    shown.info = options.details;
+    shown.dim = options.download && (!tile.open || notInstalled || downloading);
+    shown.update = options.update && tile.downloadStatus == GameDownloadStatus::NEEDED_TO_UPDATE &&
+                   !tile.updating;
+    shown.favorite = options.favorite;
+    shown.remove = options.remove;
+    shown.upgrade = options.download && !tile.open;
+    shown.download = options.download && tile.open && notInstalled && !downloading;
+    shown.progress = downloading;
+    return shown;
+}
+
+void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameListModel::Tile& tile,
+                            const Options& options, const std::optional<QPixmap>& image) {
+    if (!tile.game)
+        return;
+    const Layout box = layout(rect.width());
+    const Visibility shown = visibility(tile, options);
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(box.image.united(box.title)), 8, 8);
+    painter.setClipPath(rounded);
+    if (image && !image->isNull()) {
+        painter.drawPixmap(box.image, *image);
+    } else {
+        painter.fillRect(box.image, QColor(0xBD, 0xBD, 0xBD));
+        painter.setPen(Qt::white);
+        painter.setFont(textFont(painter, box.image.height() / 8, true));
+        painter.drawText(box.image, Qt::AlignCenter, QStringLiteral("NO IMAGE"));
+    }
+    painter.fillRect(box.title, kTitleBar);
+    painter.setPen(Qt::white);
+    painter.setFont(textFont(painter, box.title.height() * 2 / 5));
+    painter.drawText(
+        box.title.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
+        painter.fontMetrics().elidedText(tile.game->name, Qt::ElideRight, box.title.width() - 16));
+    if (shown.dim)
+        painter.fillRect(box.image, QColor(0, 0, 0, 110));
+    painter.setClipping(false);
+
+    if (shown.sensor) {
+        const QString name =
+            tile.game->sensors.isEmpty() ? QString() : tile.game->sensors.first().name();
+        painter.setFont(textFont(painter, box.sensor.height() * 3 / 5));
+        const int textWidth = painter.fontMetrics().horizontalAdvance(name) + 16;
+        const QRect pill(box.sensor.topLeft(),
+                         QSize(std::min(textWidth, box.sensor.width()), box.sensor.height()));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 230));
+        painter.drawRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
+        painter.setPen(kTitleBar);
+        painter.drawText(pill, Qt::AlignCenter, name);
+    }
+    if (shown.info) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 220));
+        painter.drawEllipse(box.info);
+        drawGlyph(painter, box.info, kInfoGlyph, kTitleBar);
+    }
+    if (shown.update) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kUpdateRed);
+        painter.drawRoundedRect(box.update, box.update.height() / 2.0, box.update.height() / 2.0);
+        const QRect icon(box.update.left() + 4, box.update.top(), box.update.height(),
+                         box.update.height());
+        drawGlyph(painter, icon.adjusted(3, 3, -3, -3), kUpdateGlyph, Qt::white);
+        painter.setPen(Qt::white);
+        painter.setFont(textFont(painter, box.update.height() / 2, true));
+        painter.drawText(box.update.adjusted(icon.width(), 0, -4, 0), Qt::AlignCenter,
+                         S::current().button__update());
+    }
+    if (shown.favorite) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 220));
+        painter.drawEllipse(box.favorite);
+        drawGlyph(painter, box.favorite.adjusted(3, 3, -3, -3),
+                  tile.game->isFavorite ? kHeartGlyph : kHeartOutline, kUpdateRed);
+    }
+    if (shown.remove) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(box.remove);
+        painter.drawPixmap(box.remove.adjusted(3, 3, -3, -3),
+                           IconFont::closeCross(box.remove.height() - 6,
+                                                painter.device()->devicePixelRatioF(), Qt::white));
+    }
+    if (shown.upgrade) {
+        painter.setPen(Qt::white);
+        painter.setFont(textFont(painter, box.centre.height() / 3, true));
+        painter.drawText(box.centre, Qt::AlignCenter, S::current().text__upgrade_plan());
+    }
+    if (shown.download) {
+        const int size = box.centre.height();
+        const QRect button(box.centre.center().x() - size / 2, box.centre.top(), size, size);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(button);
+        drawGlyph(painter, button.adjusted(5, 5, -5, -5), kDownloadGlyph, kTitleBar);
+    }
+    if (shown.progress) {
+        const GameDownloadProgress& progress = *tile.progress;
+        const QRect block = box.centre.adjusted(box.image.width() / 8, -box.centre.height() / 4,
+                                                -box.image.width() / 8, box.centre.height() / 4);
+        painter.setPen(Qt::white);
+        painter.setFont(textFont(painter, block.height() / 5, true));
+        const int line = block.height() / 3;
+        painter.drawText(QRect(block.left(), block.top(), block.width(), line), Qt::AlignCenter,
+                         tile.updating ? S::current().text__updating()
+                                       : S::current().text__downloading());
+        painter.setFont(textFont(painter, block.height() / 6));
+        painter.drawText(
+            QRect(block.left(), block.top() + line, block.width(), line), Qt::AlignCenter,
+            tile.updating ? progress.updateProgressLabel() : progress.downloadProgressLabel());
+        const QRect bar(block.left(), block.top() + line * 2 + line / 3, block.width(),
+                        std::max(4, line / 4));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 90));
+        painter.drawRoundedRect(bar, bar.height() / 2.0, bar.height() / 2.0);
+        const double ratio = std::clamp(progress.progressRatio(), 0.0, 1.0);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRect(bar.topLeft(), QSize(int(bar.width() * ratio), bar.height())),
+                                bar.height() / 2.0, bar.height() / 2.0);
+    }
+    painter.restore();
+}
+
+GameTilePainter::Element GameTilePainter::elementAt(const QPoint& point, int width,
+                                                    const GameListModel::Tile& tile,
+                                                    const Options& options) {
+    const Layout box = layout(width);
+    const Visibility shown = visibility(tile, options);
+    if (shown.info && box.info.contains(point))
+        return Element::Info;
+    if (shown.favorite && box.favorite.contains(point))
+        return Element::Favorite;
+    if (shown.remove && box.remove.contains(point))
+        return Element::Delete;
+    if (shown.update && box.update.contains(point))
+        return Element::Update;
+    if (shown.download) {
+        const int size = box.centre.height();
+        const QRect button(box.centre.center().x() - size / 2, box.centre.top(), size, size);
+        if (button.contains(point))
+            return Element::Download;
+    }
+    if (box.image.united(box.title).contains(point))
+        return Element::Tile;
+    return Element::None;
+}

@@ -1,0 +1,85 @@
+// Which elements a game tile shows in each state, in the grid and in the launch queue.
+
+#include "view/component/game/game_tile_painter.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The visible elements, by short name, in a fixed order.
+QStringList shownElements(const GameTilePainter::Visibility& v) {
+    QStringList names;
+    const std::pair<bool, const char*> all[] = {
+        {v.sensor, "sensor"},   {v.dim, "dim"},           {v.info, "info"},
+        {v.update, "update"},   {v.favorite, "favorite"}, {v.remove, "delete"},
+        {v.upgrade, "upgrade"}, {v.download, "download"}, {v.progress, "progress"}};
+    for (const auto& [shown, name] : all) {
+        if (shown)
+            names << QString::fromLatin1(name);
+    }
+    return names;
+}
+} // namespace
+
+class GameTileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void elementsFollowTheState_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("inQueue");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList grid{u"sensor"_s, u"info"_s, u"favorite"_s};
+        QTest::newRow("not installed")
+            << u"not installed"_s << false
+            << QStringList{u"sensor"_s, u"dim"_s, u"info"_s, u"favorite"_s, u"download"_s};
+        QTest::newRow("downloading")
+            << u"downloading"_s << false
+            << QStringList{u"sensor"_s, u"dim"_s, u"info"_s, u"favorite"_s, u"progress"_s};
+        QTest::newRow("updating") << u"updating"_s << false
+                                  << QStringList{u"sensor"_s, u"dim"_s, u"info"_s, u"favorite"_s,
+                                                 u"progress"_s};
+        QTest::newRow("needs update")
+            << u"needs update"_s << false
+            << QStringList{u"sensor"_s, u"info"_s, u"update"_s, u"favorite"_s};
+        QTest::newRow("latest") << u"latest"_s << false << grid;
+        QTest::newRow("closed by plan")
+            << u"closed"_s << false
+            << QStringList{u"sensor"_s, u"dim"_s, u"info"_s, u"favorite"_s, u"upgrade"_s};
+        QTest::newRow("closed and installed")
+            << u"closed installed"_s << false
+            << QStringList{u"sensor"_s, u"dim"_s, u"info"_s, u"favorite"_s, u"upgrade"_s};
+        QTest::newRow("queue entry") << u"latest"_s << true << QStringList{u"delete"_s};
+        QTest::newRow("queue entry downloading")
+            << u"downloading"_s << true << QStringList{u"delete"_s, u"progress"_s};
+    }
+    void elementsFollowTheState() {
+        QFETCH(QString, state);
+        QFETCH(bool, inQueue);
+        QFETCH(QStringList, shown);
+        Game game;
+        game.id = 4;
+        GameListModel::Tile tile;
+        tile.game = &game;
+        tile.open = !state.startsWith(u"closed");
+        tile.downloadStatus =
+            state == u"not installed" || state == u"downloading" || state == u"closed"
+                ? GameDownloadStatus::NOT_YET
+            : state == u"needs update" || state == u"updating"
+                ? GameDownloadStatus::NEEDED_TO_UPDATE
+                : GameDownloadStatus::LATEST;
+        if (state == u"downloading" || state == u"updating") {
+            tile.progress = GameDownloadProgress{};
+            tile.progress->gameId = 4;
+        }
+        tile.updating = state == u"updating";
+        GameTilePainter::Options options;
+        if (inQueue)
+            options = GameTilePainter::Options{false, false, false, false, true};
+        QCOMPARE(shownElements(GameTilePainter::visibility(tile, options)), shown);
+    }
+};
+
+QTEST_MAIN(GameTileTest)
+#include "game_tile_test.moc"
