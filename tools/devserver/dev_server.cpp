@@ -137,8 +137,11 @@ void writeJson(httplib::Response& res, int status, const ordered_json& body) {
     res.set_content(body.dump(), "application/json");
 }
 
-// httplib prefers brotli at its slowest setting when a client offers it, as Qt does: a catalogue
-// of thousands of games took seconds to compress. gzip is about as small here and fast.
+// httplib prefers brotli at its slowest setting when a client offers it, as Qt does: milliseconds
+// for a small answer, but a catalogue of thousands of games took seconds per megabyte. gzip is
+// about as small there and fast.
+constexpr size_t largeAnswer = 64 * 1024;
+
 void refuseBrotli(const httplib::Request& req) {
     auto& headers = const_cast<httplib::Request&>(req).headers;
     const auto offered = headers.find("Accept-Encoding");
@@ -232,7 +235,6 @@ RecordedRequest DevServer::Impl::record(const httplib::Request& req, std::string
 void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& res,
                                std::string body) {
     const RecordedRequest request = record(req, std::move(body));
-    refuseBrotli(req);
     if (request.path.startsWith(u"/__admin/")) {
         answerAdmin(request, req, res);
         return;
@@ -269,6 +271,8 @@ void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& r
             std::lock_guard lock(mutex_);
             result = api_.handle(request);
         }
+        if (result.body.size() > largeAnswer)
+            refuseBrotli(req);
         answer(res, result);
     }
 }
