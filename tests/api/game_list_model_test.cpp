@@ -11,11 +11,16 @@
 #include "data/repository/move_repository_impl.h"
 #include "data/repository/saved_game_binary_repository_impl.h"
 #include "data/repository/sensor_repository_impl.h"
+#include "data/repository/user_repository_impl.h"
 #include "support/async.h"
 #include "support/task_runner.h"
+#include "view/component/game/game_list.h"
 #include "view/component/game/game_list_model.h"
 #include "view/notifier/game_list_notifier.h"
+#include "view/notifier/login_user_notifier.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -102,6 +107,52 @@ private slots:
         QVERIFY(model.rowCount() < notifier_->state().games.size());
         QCOMPARE(model.data(model.index(0), GameListModel::RowNameRole).toString(),
                  u"gameTile_"_s + QString::number(notifier_->state().gamesToShow().game(0).id));
+        QVERIFY(unhandled_.isEmpty());
+    }
+
+    // The keyboard's menu offers exactly what the tile shows, by its visible texts.
+    void tileMenuOffersWhatTheTileShows() {
+        auto session =
+            StateNotifierBase::make<LoginUserNotifier>(std::make_shared<UserRepositoryImpl>());
+        TestSupport::runTask(session->sync());
+        GameList list(notifier_.get(), session.get());
+        list.resize(1000, 700);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const auto menuTexts = [&list](int row) {
+            list.setCurrentIndex(list.model()->index(row, 0));
+            QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
+            QMenu* menu = list.findChild<QMenu*>(u"gameTileMenu"_s);
+            QStringList texts;
+            if (!menu)
+                return texts;
+            for (const QAction* action : menu->actions())
+                texts << action->text();
+            menu->close();
+            delete menu;
+            return texts;
+        };
+        const int row = 1; // Balloon Pop, open to the facility's plan, not a favourite
+        QCOMPARE(menuTexts(row), (QStringList{u"Details"_s, u"Download"_s, u"Add to favorites"_s}));
+
+        QSignalSpy ended(notifier_.get(), &GameListNotifier::downloadEnded);
+        list.setCurrentIndex(list.model()->index(row, 0));
+        QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
+        QMenu* menu = list.findChild<QMenu*>(u"gameTileMenu"_s);
+        QVERIFY(menu);
+        menu->actions().at(1)->trigger(); // Download
+        QVERIFY(notifier_->state().canStartDownload(2));
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 20000);
+        QCOMPARE(menuTexts(row),
+                 (QStringList{u"Details"_s, u"Add to favorites"_s, u"Add to queue"_s}));
+
+        // Enter on a tile is the tap.
+        QSignalSpy tapped(&list, &GameList::tapped);
+        list.setCurrentIndex(list.model()->index(row, 0));
+        QTest::keyClick(&list, Qt::Key_Return);
+        QCOMPARE(tapped.size(), 1);
+        QCOMPARE(tapped.first().first().toLongLong(), 2);
+        session->retire();
         QVERIFY(unhandled_.isEmpty());
     }
 };

@@ -1,10 +1,13 @@
 #include "view/component/game/game_list.h"
 
+#include "l10n/s.h"
 #include "support/async.h"
 #include "view/component/game/game_list_model.h"
 #include "view/notifier/game_list_notifier.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -97,6 +100,13 @@ void GameList::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void GameList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QPoint centre = visualRect(currentIndex()).center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, centre,
+                               viewport()->mapToGlobal(centre));
+        contextMenuEvent(&menu);
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
          event->key() == Qt::Key_Space) &&
         currentIndex().isValid()) {
@@ -104,6 +114,49 @@ void GameList::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void GameList::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex index =
+        event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    if (!index.isValid() || !games_)
+        return;
+    const GameListModel::Tile tile = model_->tile(index.row());
+    const GameTilePainter::Visibility shown = GameTilePainter::visibility(tile, {});
+    const qint64 gameId = tile.game->id;
+    const S& s = S::current();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("gameTileMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto add = [&](const QString& text, GameTilePainter::Element element) {
+        menu->addAction(text, this, [this, index = QPersistentModelIndex(index), element] {
+            if (index.isValid())
+                press(index, element);
+        });
+    };
+    if (shown.info)
+        add(s.button__details(), GameTilePainter::Element::Info);
+    if (shown.download)
+        add(s.button__download(), GameTilePainter::Element::Download);
+    if (shown.update)
+        add(s.button__update(), GameTilePainter::Element::Update);
+    if (shown.progress) {
+        menu->addAction(s.button__cancel_download(), this, [this, gameId] {
+            if (games_)
+                games_->cancelDownload(gameId);
+        });
+    }
+    if (shown.favorite)
+        add(tile.game->isFavorite ? s.button__remove_from_favorites()
+                                  : s.button__add_to_favorites(),
+            GameTilePainter::Element::Favorite);
+    // Queueing needs an installed game that is open to the player.
+    if (tile.open && tile.savedGameBinary)
+        add(s.button__add_to_queue(), GameTilePainter::Element::Tile);
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? event->globalPos()
+                          : viewport()->mapToGlobal(visualRect(index).center());
+    menu->popup(at);
 }
 
 void GameList::press(const QModelIndex& index, GameTilePainter::Element element) {

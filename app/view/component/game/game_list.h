@@ -31,6 +31,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Right click, the Menu key, Shift+F10: the actions the tile shows at that moment.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void updateGeometryOfTiles();
