@@ -344,17 +344,19 @@ private slots:
         createLoaded();
         install(kBalloonPop);
         install(kEnduranceWalk);
-        QVERIFY(recordOf(kBalloonPop) && recordOf(kEnduranceWalk));
+        install(kFruitPicker);
+        QVERIFY(recordOf(kBalloonPop) && recordOf(kEnduranceWalk) && recordOf(kFruitPicker));
         // A file the old version made inside its folder goes with it.
         QFile made(installation(kBalloonPop) + u"/save.dat"_s);
         QVERIFY(made.open(QIODevice::WriteOnly));
         made.close();
         server().bumpGameVersion(int(kBalloonPop));
         server().bumpGameVersion(int(kEnduranceWalk));
+        server().bumpGameVersion(int(kFruitPicker));
         TestSupport::runTask(notifier_->init());
-        // Hidden by the filter: still updated, as the update count counts it.
-        TestSupport::runTask(notifier_->setSensorIds({3}));
-        QTRY_COMPARE(notifier_->state().sizeToNeedToUpdate(), 2);
+        // Fruit Picker (sensor 2) is hidden by the filter: counted, not updated.
+        TestSupport::runTask(notifier_->setSensorIds({1, 3}));
+        QTRY_COMPARE(notifier_->state().sizeToNeedToUpdate(), 3);
         const int histories = requestsTo(u"POST"_s, u"/v1/app-logs/game_dl_history"_s);
 
         // The small package ends long before the large one.
@@ -368,8 +370,10 @@ private slots:
         QVERIFY(!notifier_->state().isUpdating(kBalloonPop));
         QVERIFY(notifier_->state().isUpdating(kEnduranceWalk));
         QTRY_VERIFY_WITH_TIMEOUT(ended.size() == 2, 20000);
+        QTest::qWait(200);
+        QCOMPARE(ended.size(), 2);
         QVERIFY(notifier_->state().gameUpdating.isEmpty());
-        QCOMPARE(notifier_->state().sizeToNeedToUpdate(), 0);
+        QCOMPARE(notifier_->state().sizeToNeedToUpdate(), 1);
         QVERIFY(!QFile::exists(installation(kBalloonPop) + u"/save.dat"_s));
         // Two history records per update.
         QTRY_COMPARE(requestsTo(u"POST"_s, u"/v1/app-logs/game_dl_history"_s), histories + 4);

@@ -431,8 +431,8 @@ QCoro::Task<void> GameListNotifier::updateBinary(qint64 gameId) {
 }
 
 QCoro::Task<void> GameListNotifier::updateAllBinaries() {
-    // Every game the update count counts, shown under the filter or not.
-    const GameSelection all = state().allGameWithSavedGameBinaries();
+    // The games shown under the current filter; the bar's count also counts hidden ones.
+    const GameSelection all = state().gameWithSavedGameBinaries();
     for (qsizetype i = 0; i < all.size(); ++i) {
         const qint64 gameId = all.game(i).id;
         if (all.downloadStatus(i) == GameDownloadStatus::NEEDED_TO_UPDATE &&

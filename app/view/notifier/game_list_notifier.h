@@ -70,7 +70,7 @@ public:
     QCoro::Task<void> downloadBinary(qint64 gameId, std::function<void()> onCompleted = {});
     // A download of the latest version that replaces the installed one; flagged meanwhile.
     QCoro::Task<void> updateBinary(qint64 gameId);
-    // Starts an update of every catalogue game whose installed version is older.
+    // Starts an update of every shown game whose installed version is older.
     QCoro::Task<void> updateAllBinaries();
     // Stops a running download or update of the game: nothing is installed, nothing is told, the
     // previous installation stays.
