@@ -3,8 +3,8 @@
 #include "l10n/s.h"
 #include "view/component/icon_font.h"
 
-#include <QPainter>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPainterPath>
 
 namespace {
