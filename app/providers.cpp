@@ -15,10 +15,14 @@
 #include "support/async.h"
 #include "view/notifier/facility_profile_state_notifier.h"
 #include "view/notifier/game_list_notifier.h"
+#include "view/notifier/launch_reserved_game_list_notifier.h"
 #include "view/notifier/loading_state_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
 #include "view/notifier/profile_notifier.h"
+#include "view/notifier/replaceable_entry.h"
+
+#include <optional>
 
 struct Providers::Entries {
     std::shared_ptr<UserRepository> userRepository;
@@ -39,6 +43,8 @@ struct Providers::Entries {
     std::shared_ptr<MenuBarStateNotifier> menuBarStateNotifier;
     std::shared_ptr<ProfileNotifier> profileNotifier;
     std::shared_ptr<FacilityProfileStateNotifier> facilityProfileNotifier;
+    // Belongs to the login state it was built under.
+    std::optional<ReplaceableEntry<LaunchReservedGameListNotifier>> launchQueue;
 };
 
 namespace {
@@ -55,7 +61,18 @@ std::shared_ptr<Interface> lazily(std::shared_ptr<Interface>& entry) {
 }
 } // namespace
 
-Providers::Providers() : entries_(std::make_unique<Entries>()) {}
+Providers::Providers() : entries_(std::make_unique<Entries>()) {
+    entries_->launchQueue.emplace([this] {
+        // The login session exists before the queue, so its next publication replaces it.
+        loginUserNotifier();
+        LaunchQueueHooks hooks;
+        hooks.loginState = [this] { return loginUserNotifier().state(); };
+        hooks.gameListState = [this] { return gameListNotifier().state(); };
+        return StateNotifierBase::make<LaunchReservedGameListNotifier>(
+            std::move(hooks), bookmarkRepository(), savedGameBinaryRepository());
+    });
+}
+
 Providers::~Providers() {
     // Operations still running keep their holders alive past the container; retired, they call
     // none of the hooks that lead back into it.
@@ -67,6 +84,7 @@ Providers::~Providers() {
         if (holder)
             holder->retire();
     }
+    entries_->launchQueue->replace();
 }
 
 Providers& Providers::instance() {
@@ -151,6 +169,10 @@ LoginUserNotifier& Providers::loginUserNotifier() {
         };
         entries_->loginUserNotifier =
             StateNotifierBase::make<LoginUserNotifier>(userRepository(), std::move(hooks));
+        // Every login state has its own launch queue. A retired session publishes nothing, so
+        // this never runs after the container has gone.
+        QObject::connect(entries_->loginUserNotifier.get(), &StateNotifierBase::changed,
+                         [this] { entries_->launchQueue->replace(); });
         entries_->loginUserNotifier->startOwned(entries_->loginUserNotifier->firstSync());
     }
     return *entries_->loginUserNotifier;
@@ -181,7 +203,14 @@ GameListNotifier& Providers::gameListNotifier() {
     if (!entries_->gameListNotifier) {
         GameListHooks hooks;
         hooks.loginState = [this] { return loginUserNotifier().state(); };
-        // The launch queue reconciles here once it exists.
+        // Only a queue that exists shows ids the reconciliation may have removed; one built later
+        // loads the cleaned queue by itself.
+        hooks.syncLaunchQueue = [this] {
+            if (!entries_->launchQueue->exists())
+                return;
+            const auto queue = entries_->launchQueue->get();
+            queue->startOwned(queue->sync());
+        };
         entries_->gameListNotifier = StateNotifierBase::make<GameListNotifier>(
             std::move(hooks), appLogRepository(), bookmarkRepository(), gameRepository(),
             sensorRepository(), moveRepository(), bodyPartRepository(), savedGameBinaryRepository(),
@@ -211,6 +240,10 @@ ProfileNotifier& Providers::profileNotifier() {
         entries_->profileNotifier->startOwned(entries_->profileNotifier->sync());
     }
     return *entries_->profileNotifier;
+}
+
+std::shared_ptr<LaunchReservedGameListNotifier> Providers::launchReservedGameListNotifier() {
+    return entries_->launchQueue->get();
 }
 
 FacilityProfileStateNotifier& Providers::facilityProfileNotifier() {

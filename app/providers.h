@@ -11,6 +11,7 @@ class FacilityRepository;
 class GameListNotifier;
 class GameRepository;
 class InformationRepository;
+class LaunchReservedGameListNotifier;
 class LoadingStateNotifier;
 class LoginUserNotifier;
 class MenuBarStateNotifier;
@@ -52,6 +53,10 @@ public:
 
     LoginUserNotifier& loginUserNotifier();
     GameListNotifier& gameListNotifier();
+    // The current player's launch queue. Unlike every other entry it is replaced whenever the
+    // login session publishes, so fetch it again after each change of the login session rather
+    // than keeping it.
+    std::shared_ptr<LaunchReservedGameListNotifier> launchReservedGameListNotifier();
     LoadingStateNotifier& loadingStateNotifier();
     MenuBarStateNotifier& menuBarStateNotifier();
     ProfileNotifier& profileNotifier();

@@ -5,11 +5,15 @@
 #include "view/component/app_scaffold.h"
 #include "view/component/game/game_list.h"
 #include "view/component/game/game_update_bar.h"
+#include "view/component/game/launch_queue_panel.h"
 #include "view/notifier/game_list_notifier.h"
+#include "view/notifier/launch_reserved_game_list_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 HomePage::HomePage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HomePage"));
@@ -53,8 +57,24 @@ void HomePage::showCatalogueOnceLoggedIn() {
     gameList_ = new GameList(&games, &session);
     auto* body =
         static_cast<QHBoxLayout*>(findChild<QWidget*>(QStringLiteral("homeContent"))->layout());
-    // In place of the stretch that held the grid's share.
-    delete body->takeAt(0);
-    body->insertWidget(0, gameList_, 3);
+    // In place of the stretch and the placeholder that held the two shares.
+    while (QLayoutItem* item = body->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    body->addWidget(gameList_, 3);
+    body->addWidget(new LaunchQueuePanel(&games, &session), 1);
     scaffold_->setGameUpdateBar(new GameUpdateBar(&games));
+
+    // A tap queues the game for the current player.
+    connect(gameList_, &GameList::tapped, this, [](qint64 gameId) {
+        Providers& providers = Providers::instance();
+        const QList<Game>& catalogue = providers.gameListNotifier().state().games;
+        const auto found = std::find_if(catalogue.cbegin(), catalogue.cend(),
+                                        [gameId](const Game& game) { return game.id == gameId; });
+        if (found == catalogue.cend())
+            return;
+        const auto queue = providers.launchReservedGameListNotifier();
+        queue->startOwned(queue->reserveLaunchGame(*found));
+    });
 }
