@@ -41,7 +41,8 @@ QCoro::Task<BinaryResponse> get(QString url, qint64 offset, QByteArray validator
         request.setRawHeader("Accept-Encoding", "identity");
         // From here the stream owns the reply, also when this operation fails or is abandoned;
         // a redirect's answer is dropped, and with it its connection.
-        auto stream = std::make_shared<NetworkByteStream>(ApiClient::network().get(request));
+        auto stream = std::make_shared<NetworkByteStream>(
+            ApiClient::network().get(request), QString(), NetworkByteStream::kFilePieceBytes);
         // Bounds what waits in memory when the disk is slower than the network: the transfer
         // pauses until the reader has taken it.
         stream->reply()->setReadBufferSize(8 * 1024 * 1024);

@@ -4,6 +4,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <algorithm>
+
 namespace {
 // The reply's failure in words. A transfer time-out aborts the reply like a cancel would; nothing
 // else aborts a reply this stream still holds.
@@ -35,10 +37,11 @@ bool failedInTransfer(const QNetworkReply& reply) {
 }
 } // namespace
 
-NetworkByteStream::NetworkByteStream(QNetworkReply* reply, QString subject)
+NetworkByteStream::NetworkByteStream(QNetworkReply* reply, QString subject, qint64 maxPieceBytes)
     : reply_(reply),
       subject_(subject.isEmpty() ? u"Download of " + reply->url().toString(QUrl::RemoveQuery)
-                                 : std::move(subject)) {
+                                 : std::move(subject)),
+      maxPieceBytes_(maxPieceBytes) {
     // Only wakes the reader: what changed is read when it runs, outside the reply's signals.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { wake(); });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { wake(); });
@@ -69,7 +72,10 @@ QCoro::Task<std::optional<QByteArray>> NetworkByteStream::next() {
         }
         // What arrived before a failure is delivered first.
         if (reply_->bytesAvailable() > 0) {
-            QByteArray chunk = reply_->readAll();
+            QByteArray chunk =
+                maxPieceBytes_ > 0
+                    ? reply_->read(std::min(reply_->bytesAvailable(), maxPieceBytes_))
+                    : reply_->readAll();
             delivered_ += chunk.size();
             co_return chunk;
         }

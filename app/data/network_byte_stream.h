@@ -17,8 +17,16 @@ class QNetworkReply;
 class NetworkByteStream final : public ByteStream,
                                 public std::enable_shared_from_this<NetworkByteStream> {
 public:
-    // `subject` names the request in failures ("Download of <url>" when empty).
-    explicit NetworkByteStream(QNetworkReply* reply, QString subject = {});
+    // The pieces for a reader that copies each one on to a file: small enough to be still in the
+    // processor's cache for that copy, and to come from reused heap memory. The whole read buffer
+    // at once (megabytes) was joined into freshly mapped pages and copied again from main memory.
+    static constexpr qint64 kFilePieceBytes = 64 * 1024;
+
+    // `subject` names the request in failures ("Download of <url>" when empty). `maxPieceBytes`
+    // bounds what one next() hands out; 0 hands out all that has arrived, so that a reader that
+    // keeps the whole body (an API answer) grows it in fewer, larger steps and peaks lower.
+    explicit NetworkByteStream(QNetworkReply* reply, QString subject = {},
+                               qint64 maxPieceBytes = 0);
     ~NetworkByteStream() override;
     NetworkByteStream(const NetworkByteStream&) = delete;
     NetworkByteStream& operator=(const NetworkByteStream&) = delete;
@@ -42,6 +50,7 @@ private:
 
     QPointer<QNetworkReply> reply_;
     QString subject_;
+    qint64 maxPieceBytes_ = 0;
     std::shared_ptr<QPromise<void>> waiting_;
     qint64 delivered_ = 0;
     bool ended_ = false;

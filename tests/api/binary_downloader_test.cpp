@@ -1,11 +1,12 @@
 // The package downloader against the demo service and a raw loopback peer: announced size, the
-// body read whole by a late reader, no login sent, failures before and during the body, a failure
-// of the reader's own work, cancelling.
+// body read whole by a late reader and in small pieces, no login sent, failures before and during
+// the body, a failure of the reader's own work, cancelling.
 
 #include "api_test_environment.h"
 
 #include "data/api/api_client.h"
 #include "data/binary_downloader.h"
+#include "data/network_byte_stream.h"
 #include "domain/exception/file_system_exception.h"
 #include "domain/exception/transport_exception.h"
 #include "support/task_runner.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -151,6 +153,27 @@ private slots:
         const auto requests = env_->server().requests(QStringLiteral("GET"), path);
         QVERIFY(!requests.isEmpty());
         QVERIFY(!requests.first().hasHeader("Authorization"));
+    }
+
+    // A body that waited in the read buffer still comes in small pieces, whole and in order: the
+    // reader copies each piece on, and a piece of megabytes is copied from main memory.
+    void bodyWaitingUnreadComesInSmallPieces() {
+        const QString url = packageUrl() + u"?size=4000000"_s;
+        const BinaryResponse response = TestSupport::runTask(BinaryDownloader().download(url));
+        QTRY_VERIFY(!openReplies().isEmpty() && openReplies().first()->bytesAvailable() >
+                                                    4 * NetworkByteStream::kFilePieceBytes);
+
+        qsizetype largest = 0;
+        const auto measure = [&largest, before = qsizetype(0)](const Received& so) mutable {
+            largest = std::max(largest, so.bytes.size() - before);
+            before = so.bytes.size();
+        };
+        const Received received = TestSupport::runTask(readBody(response.bytes, measure));
+        QVERIFY(!received.failure);
+        QCOMPARE(received.bytes.size(), response.contentLength);
+        QCOMPARE(received.bytes, reference(url));
+        QVERIFY2(largest <= NetworkByteStream::kFilePieceBytes,
+                 qPrintable(u"a piece of %1 bytes"_s.arg(largest)));
     }
 
     void answerWithoutLengthCountsAsOne_data() {

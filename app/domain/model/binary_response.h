@@ -13,9 +13,10 @@ class ByteStream {
 public:
     virtual ~ByteStream() = default;
 
-    // The bytes that arrived since the last call (the first call also gets what arrived before
-    // it), waiting when there are none yet; nullopt once the body is complete. Throws
-    // TransportException when the transfer failed or was cancelled, then and on every later call.
+    // The next bytes of the body in arrival order (the first call also gets what arrived before
+    // it; what has arrived may come in several pieces), waiting when there are none yet; nullopt
+    // once the body is complete. Throws TransportException when the transfer failed or was
+    // cancelled, then and on every later call.
     virtual QCoro::Task<std::optional<QByteArray>> next() = 0;
     // Stops the transfer; a waiting next() throws. Also what dropping the last reference does.
     virtual void cancel() = 0;
