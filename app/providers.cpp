@@ -252,7 +252,10 @@ FacilityProfileStateNotifier& Providers::facilityProfileNotifier() {
         auto users = userRepository();
         entries_->facilityProfileNotifier = StateNotifierBase::make<FacilityProfileStateNotifier>(
             std::move(facilities), std::move(users), [this] { return loginUserNotifier().state(); },
-            [this] { Async::startDetached(loginUserNotifier().sync()); });
+            [this] {
+                LoginUserNotifier& session = loginUserNotifier();
+                session.startOwned(session.sync());
+            });
     }
     return *entries_->facilityProfileNotifier;
 }

@@ -23,7 +23,8 @@ MaintenancePage::MaintenancePage(QWidget* parent) : QWidget(parent) {
     // again, which brings this screen back.
     connect(frame_->action(), &QPushButton::clicked, this, [] {
         Router::instance().go(QStringLiteral("/"));
-        Async::startDetached(Providers::instance().loginUserNotifier().sync());
+        LoginUserNotifier& session = Providers::instance().loginUserNotifier();
+        session.startOwned(session.sync());
     });
     connect(&Providers::instance().loginUserNotifier(), &StateNotifierBase::changed, this,
             &MaintenancePage::retranslate);
