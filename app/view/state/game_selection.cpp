@@ -1,12 +1,7 @@
 #include "view/state/game_selection.h"
 
 GameDownloadStatus GameSelection::downloadStatus(qsizetype i) const {
-    const SavedGameBinary* record = savedGameBinary(i);
-    if (!record)
-        return GameDownloadStatus::NOT_YET;
-    if (record->version >= game(i).latestBinary.version)
-        return GameDownloadStatus::LATEST;
-    return GameDownloadStatus::NEEDED_TO_UPDATE;
+    return GameWithSavedGameBinary::statusOf(game(i), savedGameBinary(i));
 }
 
 GameWithSavedGameBinary GameSelection::at(qsizetype i) const {

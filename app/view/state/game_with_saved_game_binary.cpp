@@ -1,9 +1,14 @@
 #include "view/state/game_with_saved_game_binary.h"
 
 GameDownloadStatus GameWithSavedGameBinary::downloadStatus() const {
-    if (!savedGameBinary)
+    return statusOf(game, savedGameBinary ? &*savedGameBinary : nullptr);
+}
+
+GameDownloadStatus GameWithSavedGameBinary::statusOf(const Game& game,
+                                                     const SavedGameBinary* record) {
+    if (!record)
         return GameDownloadStatus::NOT_YET;
-    if (savedGameBinary->version >= game.latestBinary.version)
+    if (record->version >= game.latestBinary.version)
         return GameDownloadStatus::LATEST;
     return GameDownloadStatus::NEEDED_TO_UPDATE;
 }

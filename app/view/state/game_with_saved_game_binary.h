@@ -14,4 +14,6 @@ struct GameWithSavedGameBinary {
     bool operator==(const GameWithSavedGameBinary&) const = default;
 
     GameDownloadStatus downloadStatus() const;
+    // The rule behind downloadStatus, for a record held elsewhere (null: not installed).
+    static GameDownloadStatus statusOf(const Game& game, const SavedGameBinary* record);
 };

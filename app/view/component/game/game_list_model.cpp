@@ -64,22 +64,27 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-GameListModel::Tile GameListModel::tile(int row) const {
+GameListModel::Tile GameListModel::tileOf(const GameSelection& selection, qsizetype row,
+                                          const GameListState& state, bool open) {
     Tile tile;
-    if (row < 0 || row >= shown_.size())
-        return tile;
-    tile.game = &shown_.game(row);
-    tile.savedGameBinary = shown_.savedGameBinary(row);
-    tile.downloadStatus = shown_.downloadStatus(row);
-    const auto progress = state_.gameProgress.constFind(tile.game->id);
-    if (progress != state_.gameProgress.cend())
+    tile.game = &selection.game(row);
+    tile.savedGameBinary = selection.savedGameBinary(row);
+    tile.downloadStatus = selection.downloadStatus(row);
+    const auto progress = state.gameProgress.constFind(tile.game->id);
+    if (progress != state.gameProgress.cend())
         tile.progress = *progress;
-    tile.updating = state_.isUpdating(tile.game->id);
+    tile.updating = state.isUpdating(tile.game->id);
+    tile.open = open;
+    return tile;
+}
+
+GameListModel::Tile GameListModel::tile(int row) const {
+    if (row < 0 || row >= shown_.size())
+        return {};
     LoginUserState login;
     login.temporaryAuth = temporaryAuth_;
     login.user = user_;
-    tile.open = GameListState::isOpenToUser(*tile.game, login);
-    return tile;
+    return tileOf(shown_, row, state_, GameListState::isOpenToUser(shown_.game(row), login));
 }
 
 int GameListModel::rowOfGame(qint64 gameId) const {

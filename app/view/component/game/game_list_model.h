@@ -41,6 +41,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     Tile tile(int row) const;
+    // The tile of `row` of `selection`, with its download from `state`.
+    static Tile tileOf(const GameSelection& selection, qsizetype row, const GameListState& state,
+                       bool open);
     // -1 when the game is not shown.
     int rowOfGame(qint64 gameId) const;
 

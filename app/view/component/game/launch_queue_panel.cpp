@@ -164,19 +164,10 @@ bool LaunchQueueModel::moveRows(const QModelIndex& sourceParent, int sourceRow, 
 }
 
 GameListModel::Tile LaunchQueueModel::tile(int row) const {
-    GameListModel::Tile tile;
     if (row < 0 || row >= rows_.size())
-        return tile;
-    const qsizetype at = rows_.at(row);
-    tile.game = &all_.game(at);
-    tile.savedGameBinary = all_.savedGameBinary(at);
-    tile.downloadStatus = all_.downloadStatus(at);
-    const auto progress = state_.gameProgress.constFind(tile.game->id);
-    if (progress != state_.gameProgress.cend())
-        tile.progress = *progress;
-    tile.updating = state_.isUpdating(tile.game->id);
-    tile.open = true;
-    return tile;
+        return {};
+    // Only games the player could queue are here; the plan rule does not dim them.
+    return GameListModel::tileOf(all_, rows_.at(row), state_, true);
 }
 
 LaunchQueuePanel::LaunchQueuePanel(GameListNotifier* games, LoginUserNotifier* login,
