@@ -39,6 +39,21 @@ QCoro::Task<std::optional<QString>> AppStorage::read(QString key) {
     co_return co_await target->read(storedKey);
 }
 
+QCoro::Task<QHash<QString, QString>> AppStorage::readMany(QStringList keys) {
+    const QString prefix = storageKey(QString());
+    QStringList storedKeys;
+    storedKeys.reserve(keys.size());
+    for (const QString& key : std::as_const(keys))
+        storedKeys.append(prefix + key);
+    const std::shared_ptr<EncryptedStore> target = store();
+    const QHash<QString, QString> stored = co_await target->readMany(storedKeys);
+    QHash<QString, QString> values;
+    values.reserve(stored.size());
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        values.insert(it.key().mid(prefix.size()), it.value());
+    co_return values;
+}
+
 QCoro::Task<void> AppStorage::write(QString key, std::optional<QString> value) {
     const QString storedKey = storageKey(key);
     const std::shared_ptr<EncryptedStore> target = store();

@@ -141,25 +141,40 @@ EncryptedStore::Stamp EncryptedStore::stamp() const {
     return {true, info.size(), info.lastModified().toMSecsSinceEpoch()};
 }
 
-QCoro::Task<std::optional<QString>> EncryptedStore::read(QString key) {
-    if (!isCurrent()) {
-        const auto turn = co_await takeTurn();
-        co_await ensureKey();
-        if (!leftoversRemoved_) {
-            // Without waiting: a launcher holding the lock may be writing its temporary file
-            // now, and this store's first change removes the leftovers anyway.
-            QLockFile lock(lockFilePath(filePath_));
-            if (lock.tryLock(0))
-                removeLeftovers();
-        }
-        // Another operation may have read the file while this one waited for its turn.
-        if (!isCurrent())
-            loadFile();
+QCoro::Task<void> EncryptedStore::refresh() {
+    if (isCurrent())
+        co_return;
+    const auto turn = co_await takeTurn();
+    co_await ensureKey();
+    if (!leftoversRemoved_) {
+        // Without waiting: a launcher holding the lock may be writing its temporary file
+        // now, and this store's first change removes the leftovers anyway.
+        QLockFile lock(lockFilePath(filePath_));
+        if (lock.tryLock(0))
+            removeLeftovers();
     }
+    // Another operation may have read the file while this one waited for its turn.
+    if (!isCurrent())
+        loadFile();
+}
+
+QCoro::Task<std::optional<QString>> EncryptedStore::read(QString key) {
+    co_await refresh();
     const auto it = entries_.constFind(key);
     if (it == entries_.constEnd())
         co_return std::nullopt;
     co_return *it;
+}
+
+QCoro::Task<QHash<QString, QString>> EncryptedStore::readMany(QStringList keys) {
+    co_await refresh();
+    QHash<QString, QString> values;
+    for (const QString& key : std::as_const(keys)) {
+        const auto it = entries_.constFind(key);
+        if (it != entries_.constEnd())
+            values.insert(key, *it);
+    }
+    co_return values;
 }
 
 // The changes are built in named variables: g++ 12 miscompiles a std::function made from a lambda

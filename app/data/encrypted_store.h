@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <coroutine>
 #include <deque>
@@ -42,6 +43,10 @@ public:
     EncryptedStore& operator=(const EncryptedStore&) = delete;
 
     QCoro::Task<std::optional<QString>> read(QString key);
+    // The values stored under `keys`, by key; keys without a value are left out. The whole batch
+    // is served from one look at the file, so reading thousands of entries costs no more file
+    // checks than reading one.
+    QCoro::Task<QHash<QString, QString>> readMany(QStringList keys);
     QCoro::Task<void> write(QString key, QString value);
     // Removing a missing key leaves the file alone.
     QCoro::Task<void> remove(QString key);
@@ -55,6 +60,8 @@ public:
     void onSetAside(SetAsideHandler handler);
 
     const QString& filePath() const { return filePath_; }
+    // Tests: how many times the store has looked at its file to see whether it was replaced.
+    int fileChecksForTesting() const { return fileChecks_; }
     // Where the key came from; none before the first load.
     std::optional<KeyProvider::Source> keySource() const;
 
@@ -83,8 +90,14 @@ private:
     Turn takeTurn();
     void passTurn();
     Stamp stamp() const;
-    bool isCurrent() const { return loaded_ && stamp() == stamp_; }
+    bool isCurrent() const {
+        ++fileChecks_;
+        return loaded_ && stamp() == stamp_;
+    }
     QCoro::Task<void> ensureKey();
+    // Brings the entries in memory up to date with the file, which another process may have
+    // replaced since this one last read or wrote it.
+    QCoro::Task<void> refresh();
     // Reads the file into memory (with its stamp); an unreadable one is moved aside.
     void loadFile();
     QCoro::Task<void> change(QString key, Change change);
@@ -103,6 +116,7 @@ private:
     bool loaded_ = false;
     bool leftoversRemoved_ = false;
     bool busy_ = false;
+    mutable int fileChecks_ = 0;
     SetAsideHandler setAsideHandler_;
     std::vector<SetAside> unreported_;
     std::deque<std::coroutine_handle<>> waiting_;

@@ -13,16 +13,21 @@
 // Records kept as JSON text under one settings-store key each.
 namespace LocalJson {
 
+// The record in `stored`, the text kept under `key`; a text that is not JSON is a TypeFailure.
+template <typename Record> Record parse(const QString& key, const QString& stored) {
+    const nlohmann::ordered_json json =
+        nlohmann::ordered_json::parse(stored.toStdString(), nullptr, false);
+    if (json.is_discarded())
+        throw TypeFailure(u"The stored entry " + key + u" is not JSON");
+    return Record::fromJson(json);
+}
+
 // The record stored under `key`, or none; a text that is not JSON is a TypeFailure.
 template <typename Record> QCoro::Task<std::optional<Record>> read(QString key) {
     const std::optional<QString> stored = co_await AppStorage::read(key);
     if (!stored)
         co_return std::nullopt;
-    const nlohmann::ordered_json json =
-        nlohmann::ordered_json::parse(stored->toStdString(), nullptr, false);
-    if (json.is_discarded())
-        throw TypeFailure(u"The stored entry " + key + u" is not JSON");
-    co_return Record::fromJson(json);
+    co_return parse<Record>(key, *stored);
 }
 
 template <typename Record> QCoro::Task<void> write(QString key, Record record) {

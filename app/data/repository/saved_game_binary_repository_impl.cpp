@@ -13,10 +13,18 @@ SavedGameBinaryRepositoryImpl::findByGameId(qint64 gameId) {
 
 QCoro::Task<QList<SavedGameBinary>>
 SavedGameBinaryRepositoryImpl::findByGameIds(QList<qint64> gameIds) {
+    QStringList keys;
+    keys.reserve(gameIds.size());
+    for (const qint64 gameId : std::as_const(gameIds))
+        keys.append(key(gameId));
+    // One reading for the whole catalogue: a look at the store's file per game held the window
+    // for a tenth of a second at every filter change of 10,000 games.
+    const QHash<QString, QString> stored = co_await AppStorage::readMany(keys);
     QList<SavedGameBinary> records;
-    for (const qint64 gameId : gameIds) {
-        if (auto record = co_await findByGameId(gameId))
-            records.append(std::move(*record));
+    for (const QString& recordKey : std::as_const(keys)) {
+        const auto found = stored.constFind(recordKey);
+        if (found != stored.cend())
+            records.append(LocalJson::parse<SavedGameBinary>(recordKey, *found));
     }
     co_return records;
 }

@@ -113,6 +113,10 @@ private slots:
         TestSupport::runTask(AppStorage::write(key, std::nullopt));
         useEnvironment(QStringLiteral("APP_ENVIRONMENT=production"));
         QCOMPARE(TestSupport::runTask(AppStorage::read(key)), QStringLiteral("production value"));
+        // A batch reads the running environment's entries and answers by the keys as given.
+        const QStringList keys = {key, QStringLiteral("bookmark.3")};
+        const QHash<QString, QString> expected = {{key, QStringLiteral("production value")}};
+        QCOMPARE(TestSupport::runTask(AppStorage::readMany(keys)), expected);
 
         QVERIFY(!readFromDisk(u"local::" + key));
         QCOMPARE(readFromDisk(u"production::" + key), QStringLiteral("production value"));
@@ -131,6 +135,8 @@ private slots:
         useEnvironment(line);
         const QString key = QStringLiteral("key.language");
         QVERIFY_THROWS_EXCEPTION(EnvironmentException, TestSupport::runTask(AppStorage::read(key)));
+        QVERIFY_THROWS_EXCEPTION(EnvironmentException,
+                                 TestSupport::runTask(AppStorage::readMany(QStringList{key})));
         QVERIFY_THROWS_EXCEPTION(EnvironmentException, TestSupport::runTask(AppStorage::write(
                                                            key, QStringLiteral("ENGLISH"))));
         QVERIFY_THROWS_EXCEPTION(EnvironmentException,

@@ -179,8 +179,8 @@ private slots:
         QVERIFY(asideFiles().isEmpty());
     }
 
-    // Reads come from memory while the file is the one last read or written here: its bytes are
-    // not looked at again. A file replaced by another launcher is read anew.
+    // Reads, single or in a batch, come from memory while the file is the one last read or written
+    // here: its bytes are not looked at again. A file replaced by another launcher is read anew.
     void readsFollowTheFile() {
         auto store = openStore();
         TestSupport::runTask(store->write(QStringLiteral("k"), QStringLiteral("v")));
@@ -200,6 +200,13 @@ private slots:
         auto other = openStore();
         TestSupport::runTask(other->write(QStringLiteral("other"), QStringLiteral("x")));
         QCOMPARE(TestSupport::runTask(store->read(QStringLiteral("other"))), QStringLiteral("x"));
+        // A batch follows the file as a single read does.
+        TestSupport::runTask(other->write(QStringLiteral("more"), QStringLiteral("y")));
+        const QStringList keys = {QStringLiteral("k"), QStringLiteral("more"),
+                                  QStringLiteral("missing")};
+        const QHash<QString, QString> expected = {{QStringLiteral("k"), QStringLiteral("v")},
+                                                  {QStringLiteral("more"), QStringLiteral("y")}};
+        QCOMPARE(TestSupport::runTask(store->readMany(keys)), expected);
         QVERIFY(QFile::remove(storePath()));
         QVERIFY(!TestSupport::runTask(store->read(QStringLiteral("k"))));
     }

@@ -73,6 +73,27 @@ private slots:
         QVERIFY(TestSupport::runTask(repository.findByGameId(3)));
     }
 
+    // Reconciling a catalogue of thousands of games reads their records in one go: the store
+    // looks at its file once for the batch, not once per game.
+    void manyRecordsInOneReading() {
+        SavedGameBinaryRepositoryImpl repository;
+        TestSupport::runTask(repository.save(record(900, QStringLiteral("2.0.0"))));
+        TestSupport::runTask(repository.save(record(12, QStringLiteral("1.0.0"))));
+        QList<qint64> ids;
+        for (qint64 id = 1; id <= 1000; ++id)
+            ids.append(id);
+        const int checksBefore = settings_->store().fileChecksForTesting();
+        const QList<SavedGameBinary> found = TestSupport::runTask(repository.findByGameIds(ids));
+        QCOMPARE(found, (QList<SavedGameBinary>{record(12, QStringLiteral("1.0.0")),
+                                                record(900, QStringLiteral("2.0.0"))}));
+        QCOMPARE(settings_->store().fileChecksForTesting() - checksBefore, 1);
+
+        // A damaged record in the batch fails it, as it fails its own reading.
+        TestSupport::runTask(settings_->store().write(QStringLiteral("local::saved_game_binary.5"),
+                                                      QStringLiteral("{not json")));
+        QVERIFY_THROWS_EXCEPTION(TypeFailure, TestSupport::runTask(repository.findByGameIds(ids)));
+    }
+
     void launchQueues() {
         BookmarkRepositoryImpl repository;
         // A player without a bookmark gets an empty one, stored at once.
