@@ -53,8 +53,9 @@ GameTilePainter::Layout GameTilePainter::layout(int width) {
     layout.sensor = QRect(margin, imageHeight - margin - button * 3 / 4, width / 2, button * 3 / 4);
 
     // Two lines and the bar across the middle three quarters, the smaller rate line below.
-    const QRect block(width / 8, std::max(0, (imageHeight - centre * 3 / 2) / 2), width * 3 / 4,
-                      centre * 3 / 2);
+    // Raised a little, clear of the sensor label below it.
+    const QRect block(width / 8, std::max(0, (imageHeight - centre * 3 / 2) / 2 - centre / 6),
+                      width * 3 / 4, centre * 3 / 2);
     const int line = block.height() / 3;
     layout.progressState = QRect(block.left(), block.top(), block.width(), line);
     layout.progressLabel = QRect(block.left(), block.top() + line, block.width(), line);
@@ -194,6 +195,11 @@ void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameList
     if (shown.progress) {
         const GameDownloadProgress& progress = *tile.progress;
         const S& s = S::current();
+        // A darker ground keeps the small texts legible on any picture.
+        const QRect ground = box.progressState.united(box.progressRate).adjusted(-6, -2, 6, 2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 120));
+        painter.drawRoundedRect(ground, 8, 8);
         painter.setPen(Qt::white);
         painter.setFont(textFont(painter, box.progressState.height() * 3 / 5, true));
         painter.drawText(box.progressState, Qt::AlignCenter,
