@@ -39,8 +39,9 @@ public:
     // The whole exchange, redirects included.
     static constexpr int kFetchTimeoutMs = 30000;
     // Scaled images held in memory, in bytes: a few screens of tiles, whatever the catalogue's
-    // size.
-    static constexpr qsizetype kMemoryBytes = 32 * 1024 * 1024;
+    // size (some 130 tile pictures at 1400x800). A scroll through the whole catalogue fills it,
+    // and the home screen may grow by no more than 20 MB over one.
+    static constexpr qsizetype kMemoryBytes = 16 * 1024 * 1024;
     // A scaled image is never larger than this many pixels (16 MB), so any one fits in memory.
     static constexpr qint64 kMaxScaledPixels = 2048 * 2048;
 

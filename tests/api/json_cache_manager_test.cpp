@@ -296,8 +296,10 @@ private slots:
     }
 
     // Scrolling through thousands of tiles: the memory held stays within its limit while every
-    // picture is fetched once.
+    // picture is fetched once. The home screen may grow by 20 MB over a scroll through the whole
+    // catalogue, and the pictures are what grows: at most 16 MiB of them.
     void memoryStaysWithinItsLimit() {
+        constexpr qint64 kScrollBudget = 16 * 1024 * 1024;
         constexpr int kIcons = 20;
         constexpr int kSizes = 100;
         qint64 made = 0;
@@ -322,6 +324,7 @@ private slots:
             }
         }
         QVERIFY2(held <= JsonCacheManager::kMemoryBytes, qPrintable(QString::number(held)));
+        QVERIFY2(held <= kScrollBudget, qPrintable(QString::number(held)));
         QVERIFY(cache().memoryCost() <= cache().memoryLimit());
         QVERIFY(ready > 0 && ready < kIcons * kSizes);
         QCOMPARE(cache().find(url(iconPath(kIcons)), QSize(99 + kSizes, 99 + kSizes)).status,
