@@ -129,10 +129,11 @@ double cpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// CPU time of the process in ms, finer than getrusage.
-double processCpuMs() {
+// CPU time in ms of the process (CLOCK_PROCESS_CPUTIME_ID) or the calling thread
+// (CLOCK_THREAD_CPUTIME_ID).
+double cpuMs(clockid_t clock) {
     timespec time{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    clock_gettime(clock, &time);
     return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
 }
 
@@ -323,9 +324,12 @@ IconCount visibleIcons(GameList* grid, const QSet<QString>& settled) {
 
 struct ScrollRun {
     std::vector<double> framesMs;
-    // CPU time of the process (every thread: the raster engine fills large areas on a pool) per
-    // frame: on a busy machine the wall times scatter, these much less.
+    // CPU time of the window's thread per frame: on a busy machine the wall times scatter, these
+    // much less. (Large fills of the raster engine run on a pool of its own, not counted here.)
     std::vector<double> cpuMs;
+    // CPU time of the whole process over the scroll (image loading included), and its length.
+    double processCpuMs = 0;
+    double wallMs = 0;
     // Share of the visible icons already settled when each frame was painted.
     double iconShare = 0;
 };
@@ -339,6 +343,9 @@ ScrollRun scrollThrough(QAbstractItemView* view, int pauseMs,
     bar->setValue(0);
     runEvents(200);
     const int step = std::max(1, view->viewport()->height() / 3);
+    const double processBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    QElapsedTimer whole;
+    whole.start();
     double shares = 0;
     int counted = 0;
     for (int value = 0;; value += step) {
@@ -349,16 +356,18 @@ ScrollRun scrollThrough(QAbstractItemView* view, int pauseMs,
                 ++counted;
             }
         }
-        const double cpuBefore = processCpuMs();
+        const double cpuBefore = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         QElapsedTimer frame;
         frame.start();
         view->viewport()->repaint();
         run.framesMs.push_back(double(frame.nsecsElapsed()) / 1e6);
-        run.cpuMs.push_back(processCpuMs() - cpuBefore);
+        run.cpuMs.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuBefore);
         runEvents(pauseMs);
         if (bar->value() >= bar->maximum())
             break;
     }
+    run.processCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+    run.wallMs = double(whole.nsecsElapsed()) / 1e6;
     run.iconShare = counted ? shares / counted : 0;
     return run;
 }
@@ -533,14 +542,16 @@ void measure(QApplication& app, const Options& options, const QString& baseUrl,
     std::printf("\n2. scroll through %d games (%zu steps of a third of the grid, %d ms of events "
                 "between steps):\n",
                 shownRows, ours.framesMs.size(), options.pauseMs);
-    std::printf("   home grid:  median %.2f ms, worst %.2f ms (target <= 16 ms) %s; CPU median "
-                "%.2f ms, worst %.2f ms; visible icons already settled when painted: %.0f %%\n",
+    std::printf("   home grid:  median %.2f ms, worst %.2f ms (target <= 16 ms) %s; window thread "
+                "CPU median %.2f ms, worst %.2f ms; visible icons already settled when painted: "
+                "%.0f %%; process CPU %.1f s in %.1f s\n",
                 median(ours.framesMs), worst(ours.framesMs), verdict(worst(ours.framesMs) <= 16),
-                median(ours.cpuMs), worst(ours.cpuMs), 100 * ours.iconShare);
-    std::printf("   plain list: median %.2f ms, worst %.2f ms; CPU median %.2f ms, worst %.2f ms "
-                "(%zu steps)\n",
+                median(ours.cpuMs), worst(ours.cpuMs), 100 * ours.iconShare,
+                ours.processCpuMs / 1e3, ours.wallMs / 1e3);
+    std::printf("   plain list: median %.2f ms, worst %.2f ms; window thread CPU median %.2f ms, "
+                "worst %.2f ms (%zu steps); process CPU %.1f s in %.1f s\n",
                 median(yard.framesMs), worst(yard.framesMs), median(yard.cpuMs), worst(yard.cpuMs),
-                yard.framesMs.size());
+                yard.framesMs.size(), yard.processCpuMs / 1e3, yard.wallMs / 1e3);
     std::printf("   ratios: median %.2fx, worst %.2fx the plain list; CPU median %.2fx\n",
                 median(ours.framesMs) / median(yard.framesMs),
                 worst(ours.framesMs) / worst(yard.framesMs),
