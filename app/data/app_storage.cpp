@@ -39,18 +39,14 @@ QCoro::Task<std::optional<QString>> AppStorage::read(QString key) {
     co_return co_await target->read(storedKey);
 }
 
-QCoro::Task<QHash<QString, QString>> AppStorage::readMany(QStringList keys) {
-    const QString prefix = storageKey(QString());
-    QStringList storedKeys;
-    storedKeys.reserve(keys.size());
-    for (const QString& key : std::as_const(keys))
-        storedKeys.append(prefix + key);
+QCoro::Task<QHash<QString, QString>> AppStorage::readPrefixed(QString prefix) {
+    const QString environment = storageKey(QString());
     const std::shared_ptr<EncryptedStore> target = store();
-    const QHash<QString, QString> stored = co_await target->readMany(storedKeys);
+    const QHash<QString, QString> stored = co_await target->readPrefixed(environment + prefix);
     QHash<QString, QString> values;
     values.reserve(stored.size());
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        values.insert(it.key().mid(prefix.size()), it.value());
+        values.insert(it.key().mid(environment.size()), it.value());
     co_return values;
 }
 

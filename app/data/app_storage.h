@@ -3,7 +3,6 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -18,9 +17,9 @@ public:
     // asset is loaded and EnvironmentException for a bad "APP_ENVIRONMENT", before any store
     // access.
     static QCoro::Task<std::optional<QString>> read(QString key);
-    // The values stored under `keys` (given and answered without the prefix), by key; keys
-    // without a value are left out. One reading of the store for the whole batch.
-    static QCoro::Task<QHash<QString, QString>> readMany(QStringList keys);
+    // The entries whose key (without the environment's prefix, as given to read) starts with
+    // `prefix`, by that key. One reading of the store for all of them.
+    static QCoro::Task<QHash<QString, QString>> readPrefixed(QString prefix);
     // Stores `value` under the prefixed key, replacing any earlier value; writing none removes
     // the entry.
     static QCoro::Task<void> write(QString key, std::optional<QString> value);

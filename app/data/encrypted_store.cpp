@@ -166,13 +166,12 @@ QCoro::Task<std::optional<QString>> EncryptedStore::read(QString key) {
     co_return *it;
 }
 
-QCoro::Task<QHash<QString, QString>> EncryptedStore::readMany(QStringList keys) {
+QCoro::Task<QHash<QString, QString>> EncryptedStore::readPrefixed(QString prefix) {
     co_await refresh();
     QHash<QString, QString> values;
-    for (const QString& key : std::as_const(keys)) {
-        const auto it = entries_.constFind(key);
-        if (it != entries_.constEnd())
-            values.insert(key, *it);
+    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+        if (it.key().startsWith(prefix))
+            values.insert(it.key(), it.value());
     }
     co_return values;
 }

@@ -6,7 +6,6 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
-#include <QStringList>
 
 #include <coroutine>
 #include <deque>
@@ -43,10 +42,9 @@ public:
     EncryptedStore& operator=(const EncryptedStore&) = delete;
 
     QCoro::Task<std::optional<QString>> read(QString key);
-    // The values stored under `keys`, by key; keys without a value are left out. The whole batch
-    // is served from one look at the file, so reading thousands of entries costs no more file
-    // checks than reading one.
-    QCoro::Task<QHash<QString, QString>> readMany(QStringList keys);
+    // The entries whose key starts with `prefix`, by key. One look at the file serves them all,
+    // so a family of thousands of entries costs no more file checks than one entry.
+    QCoro::Task<QHash<QString, QString>> readPrefixed(QString prefix);
     QCoro::Task<void> write(QString key, QString value);
     // Removing a missing key leaves the file alone.
     QCoro::Task<void> remove(QString key);

@@ -2,8 +2,12 @@
 
 #include "data/repository/local_json.h"
 
+QString SavedGameBinaryRepositoryImpl::keyPrefix() {
+    return QStringLiteral("saved_game_binary.");
+}
+
 QString SavedGameBinaryRepositoryImpl::key(qint64 gameId) {
-    return u"saved_game_binary." + QString::number(gameId);
+    return keyPrefix() + QString::number(gameId);
 }
 
 QCoro::Task<std::optional<SavedGameBinary>>
@@ -13,18 +17,23 @@ SavedGameBinaryRepositoryImpl::findByGameId(qint64 gameId) {
 
 QCoro::Task<QList<SavedGameBinary>>
 SavedGameBinaryRepositoryImpl::findByGameIds(QList<qint64> gameIds) {
-    QStringList keys;
-    keys.reserve(gameIds.size());
-    for (const qint64 gameId : std::as_const(gameIds))
-        keys.append(key(gameId));
-    // One reading for the whole catalogue: a look at the store's file per game held the window
-    // for a tenth of a second at every filter change of 10,000 games.
-    const QHash<QString, QString> stored = co_await AppStorage::readMany(keys);
+    // Every record in one reading of the store, matched by id: the catalogue asks for all its
+    // games at every filter change, and a look at the store's file per game (10,000 of them) held
+    // the window for a tenth of a second.
+    const QString prefix = keyPrefix();
+    const QHash<QString, QString> stored = co_await AppStorage::readPrefixed(prefix);
+    QHash<qint64, QString> keyOfGame;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        bool isId = false;
+        const qint64 gameId = QStringView(it.key()).mid(prefix.size()).toLongLong(&isId);
+        if (isId)
+            keyOfGame.insert(gameId, it.key());
+    }
     QList<SavedGameBinary> records;
-    for (const QString& recordKey : std::as_const(keys)) {
-        const auto found = stored.constFind(recordKey);
-        if (found != stored.cend())
-            records.append(LocalJson::parse<SavedGameBinary>(recordKey, *found));
+    for (const qint64 gameId : std::as_const(gameIds)) {
+        const auto found = keyOfGame.constFind(gameId);
+        if (found != keyOfGame.cend())
+            records.append(LocalJson::parse<SavedGameBinary>(*found, stored.value(*found)));
     }
     co_return records;
 }

@@ -6,6 +6,8 @@
 class SavedGameBinaryRepositoryImpl : public SavedGameBinaryRepository {
 public:
     static QString key(qint64 gameId);
+    // What every record's key starts with.
+    static QString keyPrefix();
 
     QCoro::Task<std::optional<SavedGameBinary>> findByGameId(qint64 gameId) override;
     QCoro::Task<QList<SavedGameBinary>> findByGameIds(QList<qint64> gameIds) override;

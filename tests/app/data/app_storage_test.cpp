@@ -113,10 +113,12 @@ private slots:
         TestSupport::runTask(AppStorage::write(key, std::nullopt));
         useEnvironment(QStringLiteral("APP_ENVIRONMENT=production"));
         QCOMPARE(TestSupport::runTask(AppStorage::read(key)), QStringLiteral("production value"));
-        // A batch reads the running environment's entries and answers by the keys as given.
-        const QStringList keys = {key, QStringLiteral("bookmark.3")};
+        // A family of entries is read from the running environment and answered by the keys as
+        // given to read.
+        TestSupport::runTask(AppStorage::write(QStringLiteral("bookmark.3"), QStringLiteral("b")));
         const QHash<QString, QString> expected = {{key, QStringLiteral("production value")}};
-        QCOMPARE(TestSupport::runTask(AppStorage::readMany(keys)), expected);
+        QCOMPARE(TestSupport::runTask(AppStorage::readPrefixed(QStringLiteral("saved_game"))),
+                 expected);
 
         QVERIFY(!readFromDisk(u"local::" + key));
         QCOMPARE(readFromDisk(u"production::" + key), QStringLiteral("production value"));
@@ -136,7 +138,7 @@ private slots:
         const QString key = QStringLiteral("key.language");
         QVERIFY_THROWS_EXCEPTION(EnvironmentException, TestSupport::runTask(AppStorage::read(key)));
         QVERIFY_THROWS_EXCEPTION(EnvironmentException,
-                                 TestSupport::runTask(AppStorage::readMany(QStringList{key})));
+                                 TestSupport::runTask(AppStorage::readPrefixed(key)));
         QVERIFY_THROWS_EXCEPTION(EnvironmentException, TestSupport::runTask(AppStorage::write(
                                                            key, QStringLiteral("ENGLISH"))));
         QVERIFY_THROWS_EXCEPTION(EnvironmentException,

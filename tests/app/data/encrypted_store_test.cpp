@@ -202,11 +202,10 @@ private slots:
         QCOMPARE(TestSupport::runTask(store->read(QStringLiteral("other"))), QStringLiteral("x"));
         // A batch follows the file as a single read does.
         TestSupport::runTask(other->write(QStringLiteral("more"), QStringLiteral("y")));
-        const QStringList keys = {QStringLiteral("k"), QStringLiteral("more"),
-                                  QStringLiteral("missing")};
-        const QHash<QString, QString> expected = {{QStringLiteral("k"), QStringLiteral("v")},
-                                                  {QStringLiteral("more"), QStringLiteral("y")}};
-        QCOMPARE(TestSupport::runTask(store->readMany(keys)), expected);
+        TestSupport::runTask(other->write(QStringLiteral("mode"), QStringLiteral("z")));
+        const QHash<QString, QString> expected = {{QStringLiteral("more"), QStringLiteral("y")},
+                                                  {QStringLiteral("mode"), QStringLiteral("z")}};
+        QCOMPARE(TestSupport::runTask(store->readPrefixed(QStringLiteral("mo"))), expected);
         QVERIFY(QFile::remove(storePath()));
         QVERIFY(!TestSupport::runTask(store->read(QStringLiteral("k"))));
     }
