@@ -1,6 +1,6 @@
 // The home screen at size, the whole program in this process (the module's start, a stored login,
 // the real services) against the demo service run as its own process, so its CPU time and memory
-// count for neither side. Each figure beside its yardstick from the same run:
+// count for neither side. Yardsticks, where one applies, are measured in the same run:
 //
 //  1. 1,000 games, each with its own icon: once the catalogue and the visible icons are in, the
 //     CPU time of an idle minute (% of one core) and the resident size (VmRSS); yardstick: a plain
