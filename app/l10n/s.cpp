@@ -250,6 +250,25 @@ QString S::text__there_are_games_needed_to_update(int count) const {
                       QStringLiteral("{count}"), number);
 }
 
+QString S::text__seconds_left(qint64 seconds) const {
+    const QString number = QString::number(seconds);
+    return lookupWith(QStringLiteral("text__seconds_left"), number + u" s left",
+                      QStringLiteral("{count}"), number);
+}
+
+QString S::text__minutes_left(qint64 minutes) const {
+    const QString number = QString::number(minutes);
+    return lookupWith(QStringLiteral("text__minutes_left"), number + u" min left",
+                      QStringLiteral("{count}"), number);
+}
+
+QString S::text__hours_left(qint64 hours, qint64 minutes) const {
+    return lookupWithAll(QStringLiteral("text__hours_left"),
+                         QStringLiteral("{hours} h {minutes} min left"),
+                         {{QStringLiteral("{hours}"), QString::number(hours)},
+                          {QStringLiteral("{minutes}"), QString::number(minutes)}});
+}
+
 QString S::error__process_finished_with_error(int code) const {
     const QString number = QString::number(code);
     return lookupWith(QStringLiteral("error__process_finished_with_error"),

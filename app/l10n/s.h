@@ -38,6 +38,10 @@ public:
     QString validation__required(const QString& label) const;
     QString validation__is_needed_to_number(const QString& label) const;
     QString text__there_are_games_needed_to_update(int count) const;
+    // A download's time left: under a minute, whole minutes, hours and minutes.
+    QString text__seconds_left(qint64 seconds) const;
+    QString text__minutes_left(qint64 minutes) const;
+    QString text__hours_left(qint64 hours, qint64 minutes) const;
     QString error__process_finished_with_error(int code) const;
     QString error__game_install_failed(const QString& name) const;
     // Sizes as text ("1.24 GB").

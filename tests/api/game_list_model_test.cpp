@@ -4,6 +4,7 @@
 #include "api_test_environment.h"
 
 #include "data/binary_downloader.h"
+#include "data/json_cache_manager.h"
 #include "data/repository/app_log_repository_impl.h"
 #include "data/repository/body_part_repository_impl.h"
 #include "data/repository/bookmark_repository_impl.h"
@@ -20,6 +21,7 @@
 #include "view/notifier/login_user_notifier.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -45,6 +47,7 @@ private slots:
     void init() {
         env_ = std::make_unique<ApiTestEnvironment>();
         env_->storeLogin(100);
+        JsonCacheManager::resetForTesting();
         unhandled_.clear();
         Async::setFailureHandler([this](std::exception_ptr e) { unhandled_ << e; });
         notifier_ = StateNotifierBase::make<GameListNotifier>(
@@ -133,14 +136,37 @@ private slots:
             return texts;
         };
         const int row = 1; // Balloon Pop, open to the facility's plan, not a favourite
+        QCOMPARE(list.accessibleName(), u"Games"_s);
         QCOMPARE(menuTexts(row), (QStringList{u"Details"_s, u"Download"_s, u"Add to favorites"_s}));
 
+        // A slow download is stopped from its tile: no progress, no record, no alert.
+        env_->server().setScenario(
+            env_->server().scenario().patched(nlohmann::ordered_json{{"slow_download", 100'000}}));
+        Async::startDetached(notifier_->downloadBinary(2));
+        QTRY_VERIFY(notifier_->state().gameProgress.contains(2));
+        const auto chooseFromMenu = [&list](int row, const QString& text) {
+            list.setCurrentIndex(list.model()->index(row, 0));
+            QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
+            QMenu* menu = list.findChild<QMenu*>(u"gameTileMenu"_s);
+            QVERIFY(menu);
+            for (QAction* action : menu->actions()) {
+                if (action->text() == text)
+                    action->trigger();
+            }
+            delete menu;
+        };
+        QCOMPARE(menuTexts(row),
+                 (QStringList{u"Details"_s, u"Cancel download"_s, u"Add to favorites"_s}));
+        QSignalSpy cancelled(notifier_.get(), &GameListNotifier::downloadEnded);
+        chooseFromMenu(row, u"Cancel download"_s);
+        QTRY_VERIFY(!cancelled.isEmpty());
+        QVERIFY(!notifier_->state().gameProgress.contains(2));
+        QVERIFY(!GameListModel(notifier_.get(), nullptr).tile(row).savedGameBinary);
+        env_->server().setScenario(
+            env_->server().scenario().patched(nlohmann::ordered_json{{"slow_download", 0}}));
+
         QSignalSpy ended(notifier_.get(), &GameListNotifier::downloadEnded);
-        list.setCurrentIndex(list.model()->index(row, 0));
-        QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
-        QMenu* menu = list.findChild<QMenu*>(u"gameTileMenu"_s);
-        QVERIFY(menu);
-        menu->actions().at(1)->trigger(); // Download
+        chooseFromMenu(row, u"Download"_s);
         QVERIFY(notifier_->state().canStartDownload(2));
         QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 20000);
         QCOMPARE(menuTexts(row),
@@ -153,6 +179,44 @@ private slots:
         QCOMPARE(tapped.size(), 1);
         QCOMPARE(tapped.first().first().toLongLong(), 2);
         session->retire();
+        QVERIFY(unhandled_.isEmpty());
+    }
+
+    // Icons come through the image cache and are painted once they arrive; a game without one
+    // shows the grey box.
+    void tilesShowTheirIcons() {
+        GameList list(notifier_.get(), nullptr);
+        list.resize(1000, 700);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        // Whether the right middle of `row`'s image, clear of the buttons, holds a coloured pixel
+        // (the placeholder and the dim layer are grey).
+        const auto coloured = [&list](int row) {
+            const QImage shot = list.viewport()->grab().toImage();
+            const QRect tile = list.visualRect(list.model()->index(row, 0));
+            const QRect image = GameTilePainter::layout(list.tileSize().width())
+                                    .image.translated(tile.topLeft() + QPoint(6, 6));
+            for (int y = image.top() + image.height() * 2 / 5;
+                 y < image.top() + image.height() * 17 / 20; y += 2) {
+                for (int x = image.left() + image.width() * 13 / 20;
+                     x < image.left() + image.width() * 19 / 20; x += 2) {
+                    if (QColor(shot.pixel(x, y)).hsvSaturation() > 60)
+                        return true;
+                }
+            }
+            return false;
+        };
+        const GameSelection shown = notifier_->state().gameWithSavedGameBinaries();
+        int withIcon = -1;
+        int withoutIcon = -1;
+        for (int row = 0; row < shown.size() && row < 8; ++row)
+            (shown.game(row).iconUrl ? withIcon : withoutIcon) = row;
+        QVERIFY(withIcon >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(coloured(withIcon), 10000);
+        QVERIFY(QFile::exists(
+            JsonCacheManager::instance().fileFor(QUrl(*shown.game(withIcon).iconUrl))));
+        if (withoutIcon >= 0)
+            QVERIFY(!coloured(withoutIcon));
         QVERIFY(unhandled_.isEmpty());
     }
 };

@@ -14,8 +14,10 @@
 #include "view/notifier/login_user_notifier.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -74,10 +76,11 @@ private slots:
         QCOMPARE(panel.queueModel()->data(panel.queueModel()->index(0), Qt::DisplayRole).toString(),
                  env_->server().seed().game(2)->name);
 
-        // A drag of the first shown entry below the second: the positions count the shown rows
-        // and apply to the stored list.
+        // A drag of the first shown entry below the second moves that game, whatever is unseen.
         QVERIFY(panel.queueModel()->moveRows({}, 0, 1, {}, 2));
-        QTRY_COMPARE(stored(), (QList<qint64>{2, 9999, 3}));
+        QTRY_COMPARE(stored(), (QList<qint64>{9999, 3, 2}));
+        QVERIFY(panel.queueModel()->moveRows({}, 1, 1, {}, 0));
+        QTRY_COMPARE(stored(), (QList<qint64>{9999, 2, 3}));
 
         // The delete cross of the first shown entry.
         const QRect first = panel.list()->visualRect(panel.queueModel()->index(0));
@@ -99,6 +102,70 @@ private slots:
         QCOMPARE(go->text(), u"OK"_s);
         go->click();
         QTRY_VERIFY(!loading.state().isLoading);
+        QVERIFY(unhandled_.isEmpty());
+    }
+
+    // Without a mouse: the entry's menu moves it and takes it out, Delete takes it out, the
+    // keyboard stays on the moved game, and texts and names follow the language.
+    void entriesMoveAndLeaveByKeyboard() {
+        Providers& providers = Providers::instance();
+        LoginUserNotifier& session = providers.loginUserNotifier();
+        QTRY_VERIFY(session.state().user);
+        GameListNotifier& games = providers.gameListNotifier();
+        QTRY_VERIFY(!games.state().games.isEmpty());
+        LaunchQueuePanel panel(&games, &session);
+        panel.resize(320, 700);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const auto queue = providers.launchReservedGameListNotifier();
+        TestSupport::runTask(queue->saveBookmark({2, 9999, 3, 4}));
+        QTRY_COMPARE(panel.queueModel()->rowCount(), 3);
+        QListView* list = panel.list();
+        QCOMPARE(list->accessibleName(), u"Launch queue"_s);
+        list->setFocus();
+
+        // The menu of the entry in `row`: its texts, and the action called `choice` triggered.
+        const auto menuOf = [list](int row, const QString& choice = {}) {
+            list->setCurrentIndex(list->model()->index(row, 0));
+            QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+            QStringList texts;
+            QMenu* menu = list->findChild<QMenu*>(u"queueEntryMenu"_s);
+            if (!menu)
+                return texts;
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                texts << action->text();
+                if (action->text() == choice)
+                    chosen = action;
+            }
+            if (chosen)
+                chosen->trigger();
+            menu->close();
+            delete menu;
+            return texts;
+        };
+        const auto gameIn = [list](int row) {
+            return list->model()->index(row, 0).data(LaunchQueueModel::GameIdRole).toLongLong();
+        };
+        QCOMPARE(menuOf(0), (QStringList{u"Move down"_s, u"Remove from queue"_s}));
+        QCOMPARE(menuOf(2), (QStringList{u"Move up"_s, u"Remove from queue"_s}));
+        QCOMPARE(menuOf(1, u"Move down"_s),
+                 (QStringList{u"Move up"_s, u"Move down"_s, u"Remove from queue"_s}));
+        QTRY_COMPARE(stored(), (QList<qint64>{2, 9999, 4, 3}));
+        QTRY_COMPARE(gameIn(list->currentIndex().row()), qint64(3));
+        menuOf(1, u"Move up"_s);
+        QTRY_COMPARE(stored(), (QList<qint64>{4, 2, 9999, 3}));
+        QTRY_COMPARE(gameIn(list->currentIndex().row()), qint64(4));
+        menuOf(2, u"Remove from queue"_s);
+        QTRY_COMPARE(stored(), (QList<qint64>{4, 2, 9999}));
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Delete);
+        QTRY_COMPARE(stored(), (QList<qint64>{2, 9999}));
+
+        TestSupport::runTask(session.changeLanguage(Language::JAPANESE));
+        QTRY_COMPARE(list->accessibleName(), u"起動リスト"_s);
+        QTRY_COMPARE(panel.queueModel()->rowCount(), 1);
+        QCOMPARE(menuOf(0), (QStringList{u"起動リストから削除"_s}));
         QVERIFY(unhandled_.isEmpty());
     }
 };

@@ -18,6 +18,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -127,9 +128,11 @@ struct WakeCounter : QObject {
                                  ? QString::fromLatin1(watched->metaObject()->className())
                                  : watched->objectName();
         // Qt's font cache sweeps unused glyph caches every few seconds while large fonts (the
-        // Japanese ones) are loaded; that is the toolkit's housekeeping, not the program waking.
+        // Japanese ones) are loaded, and its pixmap cache ages its entries every 30 seconds while
+        // it holds any; that is the toolkit's housekeeping, not the program waking.
         // The catalogue's clock ticks once a second for the animated icons; nothing else may.
-        if (event->type() == QEvent::Timer && !isFontCache(watched) && name != u"catalogueClock")
+        if (event->type() == QEvent::Timer && !isFontCache(watched) && name != u"QPMCache" &&
+            name != u"catalogueClock")
             timers << name;
         else if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)
             paints << name;
@@ -275,8 +278,17 @@ private slots:
             Router::instance().go(location);
         }
         QTRY_COMPARE_WITH_TIMEOUT(Router::instance().location(), location, 5000);
-        // Whatever the start set in motion (replies, the first paints) settles first.
-        QTest::qWait(300);
+        // Whatever the start set in motion (replies, the first paints, pictures arriving) settles
+        // first: half a second without a paint. A screen that keeps repainting never gets there.
+        QDeadlineTimer settling(10000);
+        for (;;) {
+            WakeCounter early;
+            QCoreApplication::instance()->installEventFilter(&early);
+            QTest::qWait(500);
+            QCoreApplication::instance()->removeEventFilter(&early);
+            if (early.paints.isEmpty() || settling.hasExpired())
+                break;
+        }
 
         WakeCounter counter;
         QCoreApplication::instance()->installEventFilter(&counter);

@@ -1,5 +1,8 @@
 #include "view/state/game_download_progress.h"
 
+#include "l10n/s.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -31,4 +34,28 @@ QString GameDownloadProgress::downloadProgressLabel() const {
 
 QString GameDownloadProgress::updateProgressLabel() const {
     return QString::number(static_cast<qint64>(std::floor(progressRatio() * 100.0))) + u'%';
+}
+
+QString GameDownloadProgress::rateLabel() const {
+    const S& s = S::current();
+    if (installing)
+        return s.text__installing();
+    if (bytesPerSecond <= 0)
+        return {};
+    // Decimal units, as the progress label above it.
+    const QString rate = bytesPerSecond >= 1'000'000
+                             ? QString::number(double(bytesPerSecond) / 1e6, 'f', 1) + u" MB/s"
+                             : QString::number(ceilDiv(bytesPerSecond, 1000)) + u" KB/s";
+    if (!secondsLeft)
+        return rate;
+    const qint64 seconds = std::max<qint64>(0, *secondsLeft);
+    QString left;
+    if (seconds < 60) {
+        left = s.text__seconds_left(seconds);
+    } else {
+        const qint64 minutes = ceilDiv(seconds, 60);
+        left = minutes < 60 ? s.text__minutes_left(minutes)
+                            : s.text__hours_left(minutes / 60, minutes % 60);
+    }
+    return rate + u" · " + left;
 }

@@ -27,4 +27,7 @@ struct GameDownloadProgress {
     QString downloadProgressLabel() const;
     // "42%": the ratio in whole percent, rounded down.
     QString updateProgressLabel() const;
+    // "4.2 MB/s · 1 min left" in the current language; "Installing..." while unpacking; the rate
+    // alone while the time left is unknown; empty before the first measure.
+    QString rateLabel() const;
 };

@@ -35,6 +35,9 @@ const QStringList& parameterisedKeys() {
         QStringLiteral("error__game_install_failed"),
         QStringLiteral("error__insufficient_space"),
         QStringLiteral("error__process_finished_with_error"),
+        QStringLiteral("text__hours_left"),
+        QStringLiteral("text__minutes_left"),
+        QStringLiteral("text__seconds_left"),
         QStringLiteral("text__there_are_games_needed_to_update"),
         QStringLiteral("validation__is_needed_to_number"),
         QStringLiteral("validation__required"),
@@ -131,7 +134,7 @@ void MessageCatalogueTest::cleanup() {
 void MessageCatalogueTest::catalogueFilesHoldTheSameKeys() {
     const auto english = readCatalogueFile(QStringLiteral("en"));
     const auto japanese = readCatalogueFile(QStringLiteral("ja"));
-    QCOMPARE(english.size(), size_t(112));
+    QCOMPARE(english.size(), size_t(118));
     QCOMPARE(japanese.size(), english.size());
 
     const QRegularExpression keyForm(QStringLiteral(
@@ -284,6 +287,14 @@ void MessageCatalogueTest::parameterisedMessages_data() {
     QTest::newRow("ja space, arguments with markers")
         << u"ja"_qs << space << QVariant(QStringList{u"{free}"_qs, u"{needed}"_qs})
         << u"ディスクの空き容量が不足しています（必要: {free}、空き: {needed}）。"_qs;
+    QTest::newRow("en seconds left")
+        << u"en"_qs << u"text__seconds_left"_qs << QVariant(42) << u"42 s left"_qs;
+    QTest::newRow("ja minutes left")
+        << u"ja"_qs << u"text__minutes_left"_qs << QVariant(5) << u"残り5分"_qs;
+    QTest::newRow("en hours left") << u"en"_qs << u"text__hours_left"_qs
+                                   << QVariant(QVariantList{2, 5}) << u"2 h 5 min left"_qs;
+    QTest::newRow("ja hours left")
+        << u"ja"_qs << u"text__hours_left"_qs << QVariant(QVariantList{2, 5}) << u"残り2時間5分"_qs;
     QTest::newRow("fr space") << u"fr"_qs << space << QVariant(QStringList{u"2 GB"_qs, u"1 GB"_qs})
                               << u"Not enough free disk space: 2 GB needed, 1 GB free."_qs;
 }
@@ -301,6 +312,13 @@ void MessageCatalogueTest::parameterisedMessages() {
         actual = s.validation__is_needed_to_number(argument.toString());
     else if (key == u"text__there_are_games_needed_to_update")
         actual = s.text__there_are_games_needed_to_update(argument.toInt());
+    else if (key == u"text__seconds_left")
+        actual = s.text__seconds_left(argument.toInt());
+    else if (key == u"text__minutes_left")
+        actual = s.text__minutes_left(argument.toInt());
+    else if (key == u"text__hours_left")
+        actual = s.text__hours_left(argument.toList().value(0).toInt(),
+                                    argument.toList().value(1).toInt());
     else if (key == u"error__game_install_failed")
         actual = s.error__game_install_failed(argument.toString());
     else if (key == u"error__insufficient_space")

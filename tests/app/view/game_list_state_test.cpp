@@ -3,6 +3,9 @@
 
 #include "domain/model/game.h"
 #include "domain/model/saved_game_binary.h"
+#include "l10n/s.h"
+#include "support/app_paths.h"
+#include "support/user_folders.h"
 #include "view/state/game_list_state.h"
 #include "view/state/login_user_state.h"
 
@@ -205,6 +208,48 @@ private slots:
         QCOMPARE(progress.receivedBytes, received);
         QCOMPARE(progress.downloadProgressLabel(), download);
         QCOMPARE(progress.updateProgressLabel(), update);
+    }
+
+    void rateLabels_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("bytesPerSecond");
+        QTest::addColumn<qint64>("secondsLeft"); // -1: unknown
+        QTest::addColumn<bool>("installing");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("example") << u"en"_s << qint64(4'200'000) << qint64(60) << false
+                                 << u"4.2 MB/s · 1 min left"_s;
+        QTest::newRow("61 s rounds up to 2 min")
+            << u"en"_s << qint64(4'200'000) << qint64(61) << false << u"4.2 MB/s · 2 min left"_s;
+        QTest::newRow("under a megabyte a second")
+            << u"en"_s << qint64(850'001) << qint64(5) << false << u"851 KB/s · 5 s left"_s;
+        QTest::newRow("hours") << u"en"_s << qint64(1'000'000) << qint64(7'500) << false
+                               << u"1.0 MB/s · 2 h 5 min left"_s;
+        QTest::newRow("length unknown: rate alone")
+            << u"en"_s << qint64(2'000'000) << qint64(-1) << false << u"2.0 MB/s"_s;
+        QTest::newRow("no measure yet") << u"en"_s << qint64(0) << qint64(-1) << false << QString();
+        QTest::newRow("unpacking")
+            << u"en"_s << qint64(0) << qint64(-1) << true << u"Installing..."_s;
+        QTest::newRow("ja") << u"ja"_s << qint64(4'200'000) << qint64(3'600) << false
+                            << u"4.2 MB/s · 残り1時間0分"_s;
+        QTest::newRow("ja unpacking")
+            << u"ja"_s << qint64(4'200'000) << qint64(3) << true << u"インストール中..."_s;
+    }
+    void rateLabels() {
+        QFETCH(QString, language);
+        QFETCH(qint64, bytesPerSecond);
+        QFETCH(qint64, secondsLeft);
+        QFETCH(bool, installing);
+        QFETCH(QString, label);
+        AppPaths::setAssetsDir(TestSupport::useBuildAssets());
+        S::load(QLocale(language));
+        GameDownloadProgress progress;
+        progress.totalBytes = 1'000'000'000;
+        progress.bytesPerSecond = bytesPerSecond;
+        if (secondsLeft >= 0)
+            progress.secondsLeft = secondsLeft;
+        progress.installing = installing;
+        QCOMPARE(progress.rateLabel(), label);
+        S::resetForTesting();
     }
 
     void changedFieldsTellATickFromAListChange() {

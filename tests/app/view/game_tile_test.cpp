@@ -10,10 +10,11 @@ namespace {
 // The visible elements, by short name, in a fixed order.
 QStringList shownElements(const GameTilePainter::Visibility& v) {
     QStringList names;
-    const std::pair<bool, const char*> all[] = {
-        {v.sensor, "sensor"},   {v.dim, "dim"},           {v.info, "info"},
-        {v.update, "update"},   {v.favorite, "favorite"}, {v.remove, "delete"},
-        {v.upgrade, "upgrade"}, {v.download, "download"}, {v.progress, "progress"}};
+    const std::pair<bool, const char*> all[] = {{v.sensor, "sensor"},     {v.dim, "dim"},
+                                                {v.info, "info"},         {v.update, "update"},
+                                                {v.favorite, "favorite"}, {v.remove, "delete"},
+                                                {v.upgrade, "upgrade"},   {v.download, "download"},
+                                                {v.progress, "progress"}, {v.cancel, "cancel"}};
     for (const auto& [shown, name] : all) {
         if (shown)
             names << QString::fromLatin1(name);
@@ -35,11 +36,11 @@ private slots:
             << u"not installed"_s << false
             << QStringList{u"sensor"_s, u"dim"_s, u"info"_s, u"favorite"_s, u"download"_s};
         QTest::newRow("downloading")
-            << u"downloading"_s << false
-            << QStringList{u"sensor"_s, u"dim"_s, u"info"_s, u"favorite"_s, u"progress"_s};
+            << u"downloading"_s << false << QStringList{u"sensor"_s,   u"dim"_s,      u"info"_s,
+                                                        u"favorite"_s, u"progress"_s, u"cancel"_s};
         QTest::newRow("updating") << u"updating"_s << false
-                                  << QStringList{u"sensor"_s, u"dim"_s, u"info"_s, u"favorite"_s,
-                                                 u"progress"_s};
+                                  << QStringList{u"sensor"_s,   u"dim"_s,      u"info"_s,
+                                                 u"favorite"_s, u"progress"_s, u"cancel"_s};
         QTest::newRow("needs update")
             << u"needs update"_s << false
             << QStringList{u"sensor"_s, u"info"_s, u"update"_s, u"favorite"_s};
@@ -60,6 +61,48 @@ private slots:
         QFETCH(QStringList, shown);
         Game game;
         game.id = 4;
+        const GameListModel::Tile tile = tileIn(state, game);
+        GameTilePainter::Options options;
+        if (inQueue)
+            options = GameTilePainter::Options{false, false, false, false, true};
+        QCOMPARE(shownElements(GameTilePainter::visibility(tile, options)), shown);
+    }
+
+    // A press lands on the element drawn there, and only on one that is shown.
+    void pressesFindTheElementsDrawn() {
+        Game game;
+        game.id = 4;
+        const GameTilePainter::Options grid;
+        const GameTilePainter::Options queue{false, false, false, false, true};
+        for (const int width : {120, 315}) {
+            const GameTilePainter::Layout box = GameTilePainter::layout(width);
+            const GameListModel::Tile downloading = tileIn(u"downloading"_s, game);
+            QCOMPARE(GameTilePainter::elementAt(box.cancel.center(), width, downloading, grid),
+                     GameTilePainter::Element::Cancel);
+            if (!box.remove.contains(box.cancel.center()))
+                QCOMPARE(GameTilePainter::elementAt(box.cancel.center(), width, downloading, queue),
+                         GameTilePainter::Element::Tile);
+            QCOMPARE(GameTilePainter::elementAt(box.remove.center(), width, downloading, queue),
+                     GameTilePainter::Element::Delete);
+            QCOMPARE(GameTilePainter::elementAt(box.info.center(), width, downloading, grid),
+                     GameTilePainter::Element::Info);
+            const GameListModel::Tile notInstalled = tileIn(u"not installed"_s, game);
+            QCOMPARE(GameTilePainter::elementAt(box.centre.center(), width, notInstalled, grid),
+                     GameTilePainter::Element::Download);
+            QCOMPARE(GameTilePainter::elementAt(box.update.center(), width, notInstalled, grid),
+                     GameTilePainter::Element::Tile);
+            const GameListModel::Tile needsUpdate = tileIn(u"needs update"_s, game);
+            QCOMPARE(GameTilePainter::elementAt(box.update.center(), width, needsUpdate, grid),
+                     GameTilePainter::Element::Update);
+            // The progress block's parts stay inside the image.
+            for (const QRect& part : {box.progressState, box.progressLabel, box.progressBar,
+                                      box.cancel, box.progressRate})
+                QVERIFY2(box.image.contains(part), qPrintable(QString::number(width)));
+        }
+    }
+
+private:
+    static GameListModel::Tile tileIn(const QString& state, const Game& game) {
         GameListModel::Tile tile;
         tile.game = &game;
         tile.open = !state.startsWith(u"closed");
@@ -71,13 +114,10 @@ private slots:
                 : GameDownloadStatus::LATEST;
         if (state == u"downloading" || state == u"updating") {
             tile.progress = GameDownloadProgress{};
-            tile.progress->gameId = 4;
+            tile.progress->gameId = game.id;
         }
         tile.updating = state == u"updating";
-        GameTilePainter::Options options;
-        if (inQueue)
-            options = GameTilePainter::Options{false, false, false, false, true};
-        QCOMPARE(shownElements(GameTilePainter::visibility(tile, options)), shown);
+        return tile;
     }
 };
 

@@ -4,6 +4,7 @@
 #include "support/async.h"
 #include "view/component/game/game_list_model.h"
 #include "view/notifier/game_list_notifier.h"
+#include "view/notifier/login_user_notifier.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -26,7 +27,11 @@ public:
                const QModelIndex& index) const override {
         const GameListModel::Tile tile = list_->gameModel()->tile(index.row());
         const QRect rect(option.rect.topLeft() + QPoint(kGap / 2, kGap / 2), list_->tileSize());
-        GameTilePainter::paint(*painter, rect, tile, {}, std::nullopt);
+        const auto picture = tile.game
+                                 ? GameTilePainter::picture(*tile.game, rect.width(),
+                                                            painter->device()->devicePixelRatioF())
+                                 : JsonCacheManager::Lookup{};
+        GameTilePainter::paint(*painter, rect, tile, {}, picture);
         if (option.state & QStyle::State_HasFocus) {
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
@@ -49,7 +54,6 @@ private:
 GameList::GameList(GameListNotifier* games, LoginUserNotifier* login, QWidget* parent)
     : QListView(parent), games_(games), model_(new GameListModel(games, login, this)) {
     setObjectName(QStringLiteral("gameList"));
-    setAccessibleName(QStringLiteral("Games"));
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
@@ -64,6 +68,18 @@ GameList::GameList(GameListNotifier* games, LoginUserNotifier* login, QWidget* p
     setItemDelegate(new TileDelegate(this));
     setModel(model_);
     viewport()->setAutoFillBackground(false);
+    // Icons arrive in the background; only the visible tiles asked for them.
+    connect(&JsonCacheManager::instance(), &JsonCacheManager::imageReady, viewport(),
+            qOverload<>(&QWidget::update));
+    if (login)
+        connect(login, &StateNotifierBase::changed, this, &GameList::retranslate);
+    retranslate();
+}
+
+void GameList::retranslate() {
+    const QString name = S::current().label__games();
+    if (accessibleName() != name)
+        setAccessibleName(name);
 }
 
 void GameList::resizeEvent(QResizeEvent* event) {
@@ -123,7 +139,6 @@ void GameList::contextMenuEvent(QContextMenuEvent* event) {
         return;
     const GameListModel::Tile tile = model_->tile(index.row());
     const GameTilePainter::Visibility shown = GameTilePainter::visibility(tile, {});
-    const qint64 gameId = tile.game->id;
     const S& s = S::current();
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("gameTileMenu"));
@@ -140,12 +155,8 @@ void GameList::contextMenuEvent(QContextMenuEvent* event) {
         add(s.button__download(), GameTilePainter::Element::Download);
     if (shown.update)
         add(s.button__update(), GameTilePainter::Element::Update);
-    if (shown.progress) {
-        menu->addAction(s.button__cancel_download(), this, [this, gameId] {
-            if (games_)
-                games_->cancelDownload(gameId);
-        });
-    }
+    if (shown.cancel)
+        add(s.button__cancel_download(), GameTilePainter::Element::Cancel);
     if (shown.favorite)
         add(tile.game->isFavorite ? s.button__remove_from_favorites()
                                   : s.button__add_to_favorites(),
@@ -178,6 +189,9 @@ void GameList::press(const QModelIndex& index, GameTilePainter::Element element)
         break;
     case GameTilePainter::Element::Favorite:
         games_->startOwned(games_->toggleFavorite(gameId));
+        break;
+    case GameTilePainter::Element::Cancel:
+        games_->cancelDownload(gameId);
         break;
     case GameTilePainter::Element::Delete:
     case GameTilePainter::Element::None:

@@ -36,6 +36,8 @@ protected:
 
 private:
     void updateGeometryOfTiles();
+    // The names assistive technology reads, in the current language.
+    void retranslate();
     void press(const QModelIndex& index, GameTilePainter::Element element);
 
     QPointer<GameListNotifier> games_;

@@ -51,6 +51,22 @@ GameTilePainter::Layout GameTilePainter::layout(int width) {
     const int centre = std::max(28, imageHeight / 3);
     layout.centre = QRect(0, (imageHeight - centre) / 2, width, centre);
     layout.sensor = QRect(margin, imageHeight - margin - button * 3 / 4, width / 2, button * 3 / 4);
+
+    // Two lines and the bar across the middle three quarters, the smaller rate line below.
+    // Raised a little, clear of the sensor label below it.
+    const QRect block(width / 8, std::max(0, (imageHeight - centre * 3 / 2) / 2 - centre / 6),
+                      width * 3 / 4, centre * 3 / 2);
+    const int line = block.height() / 3;
+    layout.progressState = QRect(block.left(), block.top(), block.width(), line);
+    layout.progressLabel = QRect(block.left(), block.top() + line, block.width(), line);
+    const int cross = std::max(16, line * 3 / 4);
+    const int barTop = block.top() + line * 2 + line / 3;
+    const int barHeight = std::max(4, line / 4);
+    layout.progressBar = QRect(block.left(), barTop, block.width() - cross - margin, barHeight);
+    layout.cancel =
+        QRect(block.right() + 1 - cross, barTop + barHeight / 2 - cross / 2, cross, cross);
+    layout.progressRate =
+        QRect(block.left(), layout.cancel.bottom() + 2, block.width(), std::max(12, line * 2 / 3));
     return layout;
 }
 
@@ -69,11 +85,23 @@ GameTilePainter::Visibility GameTilePainter::visibility(const GameListModel::Til
     shown.upgrade = options.download && !tile.open;
     shown.download = options.download && tile.open && notInstalled && !downloading;
     shown.progress = downloading;
+    // The catalogue's tiles, which start downloads, also stop them.
+    shown.cancel = downloading && options.download;
     return shown;
 }
 
+JsonCacheManager::Lookup GameTilePainter::picture(const Game& game, int width,
+                                                  qreal devicePixelRatio) {
+    if (!game.iconUrl || game.iconUrl->isEmpty())
+        return {JsonCacheManager::Lookup::Status::None, {}};
+    const QSize box = layout(width).image.size() * devicePixelRatio;
+    // Covers the box and keeps its centre: every tile's image has the same shape.
+    return JsonCacheManager::instance().request(QUrl(*game.iconUrl), box,
+                                                Qt::KeepAspectRatioByExpanding);
+}
+
 void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameListModel::Tile& tile,
-                            const Options& options, const std::optional<QPixmap>& image) {
+                            const Options& options, const JsonCacheManager::Lookup& picture) {
     if (!tile.game)
         return;
     const Layout box = layout(rect.width());
@@ -85,8 +113,10 @@ void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameList
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(box.image.united(box.title)), 8, 8);
     painter.setClipPath(rounded);
-    if (image && !image->isNull()) {
-        painter.drawPixmap(box.image, *image);
+    if (picture.status == JsonCacheManager::Lookup::Status::Ready && !picture.image.isNull()) {
+        painter.drawImage(box.image, picture.image);
+    } else if (picture.status == JsonCacheManager::Lookup::Status::Loading) {
+        painter.fillRect(box.image, QColor(0xBD, 0xBD, 0xBD));
     } else {
         painter.fillRect(box.image, QColor(0xBD, 0xBD, 0xBD));
         painter.setPen(Qt::white);
@@ -164,20 +194,25 @@ void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameList
     }
     if (shown.progress) {
         const GameDownloadProgress& progress = *tile.progress;
-        const QRect block = box.centre.adjusted(box.image.width() / 8, -box.centre.height() / 4,
-                                                -box.image.width() / 8, box.centre.height() / 4);
+        const S& s = S::current();
+        // A darker ground keeps the small texts legible on any picture.
+        const QRect ground = box.progressState.united(box.progressRate).adjusted(-6, -2, 6, 2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 120));
+        painter.drawRoundedRect(ground, 8, 8);
         painter.setPen(Qt::white);
-        painter.setFont(textFont(painter, block.height() / 5, true));
-        const int line = block.height() / 3;
-        painter.drawText(QRect(block.left(), block.top(), block.width(), line), Qt::AlignCenter,
-                         tile.updating ? S::current().text__updating()
-                                       : S::current().text__downloading());
-        painter.setFont(textFont(painter, block.height() / 6));
-        painter.drawText(
-            QRect(block.left(), block.top() + line, block.width(), line), Qt::AlignCenter,
-            tile.updating ? progress.updateProgressLabel() : progress.downloadProgressLabel());
-        const QRect bar(block.left(), block.top() + line * 2 + line / 3, block.width(),
-                        std::max(4, line / 4));
+        painter.setFont(textFont(painter, box.progressState.height() * 3 / 5, true));
+        painter.drawText(box.progressState, Qt::AlignCenter,
+                         tile.updating ? s.text__updating() : s.text__downloading());
+        painter.setFont(textFont(painter, box.progressLabel.height() / 2));
+        painter.drawText(box.progressLabel, Qt::AlignCenter,
+                         tile.updating ? progress.updateProgressLabel()
+                                       : progress.downloadProgressLabel());
+        // Without the cross the bar takes the whole width.
+        const QRect bar = shown.cancel
+                              ? box.progressBar
+                              : box.progressBar.adjusted(
+                                    0, 0, box.progressRate.right() - box.progressBar.right(), 0);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, 90));
         painter.drawRoundedRect(bar, bar.height() / 2.0, bar.height() / 2.0);
@@ -185,6 +220,23 @@ void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameList
         painter.setBrush(Qt::white);
         painter.drawRoundedRect(QRect(bar.topLeft(), QSize(int(bar.width() * ratio), bar.height())),
                                 bar.height() / 2.0, bar.height() / 2.0);
+        if (shown.cancel) {
+            painter.setBrush(QColor(255, 255, 255, 220));
+            painter.drawEllipse(box.cancel);
+            const int inset = std::max(3, box.cancel.height() / 4);
+            painter.drawPixmap(box.cancel.adjusted(inset, inset, -inset, -inset),
+                               IconFont::closeCross(box.cancel.height() - 2 * inset,
+                                                    painter.device()->devicePixelRatioF(),
+                                                    kTitleBar));
+        }
+        const QString rate = progress.rateLabel();
+        if (!rate.isEmpty()) {
+            painter.setPen(QColor(255, 255, 255, 220));
+            painter.setFont(textFont(painter, box.progressRate.height() * 3 / 4));
+            painter.drawText(
+                box.progressRate, Qt::AlignCenter,
+                painter.fontMetrics().elidedText(rate, Qt::ElideRight, box.progressRate.width()));
+        }
     }
     painter.restore();
 }
@@ -208,6 +260,9 @@ GameTilePainter::Element GameTilePainter::elementAt(const QPoint& point, int wid
         if (button.contains(point))
             return Element::Download;
     }
+    // A little larger than drawn: a small target on a tile that may be pressed by a shaky hand.
+    if (shown.cancel && box.cancel.adjusted(-4, -4, 4, 4).contains(point))
+        return Element::Cancel;
     if (box.image.united(box.title).contains(point))
         return Element::Tile;
     return Element::None;

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "data/json_cache_manager.h"
 #include "view/component/game/game_list_model.h"
 
-#include <QPixmap>
 #include <QRect>
-
-#include <optional>
 
 class QPainter;
 
@@ -13,7 +11,7 @@ class QPainter;
 // (details, download, update and favourite shown) and the launch queue (image, title and delete).
 class GameTilePainter {
 public:
-    enum class Element { None, Tile, Info, Update, Favorite, Delete, Download };
+    enum class Element { None, Tile, Info, Update, Favorite, Delete, Download, Cancel };
 
     struct Options {
         bool details = true;
@@ -33,6 +31,12 @@ public:
         QRect remove;
         QRect centre;
         QRect sensor;
+        // The progress block: state, label, bar with its cancel cross, rate and time left.
+        QRect progressState;
+        QRect progressLabel;
+        QRect progressBar;
+        QRect cancel;
+        QRect progressRate;
     };
     static Layout layout(int width);
 
@@ -47,12 +51,16 @@ public:
         bool upgrade = false;
         bool download = false;
         bool progress = false;
+        bool cancel = false;
     };
     static Visibility visibility(const GameListModel::Tile& tile, const Options& options);
 
-    // `image` null: the grey "NO IMAGE" box.
+    // The game's icon for a tile `width` wide, from the application's image cache; starts loading
+    // it when it is not in memory (imageReady follows). None without an icon URL.
+    static JsonCacheManager::Lookup picture(const Game& game, int width, qreal devicePixelRatio);
+    // `picture` None: the grey "NO IMAGE" box; Loading: the grey box alone.
     static void paint(QPainter& painter, const QRect& rect, const GameListModel::Tile& tile,
-                      const Options& options, const std::optional<QPixmap>& image);
+                      const Options& options, const JsonCacheManager::Lookup& picture);
     // The pressable element at `point` (relative to the tile's top left).
     static Element elementAt(const QPoint& point, int width, const GameListModel::Tile& tile,
                              const Options& options);

@@ -10,11 +10,16 @@
 #include "view/notifier/loading_state_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+
+#include <utility>
 
 namespace {
 constexpr int kGap = 10;
@@ -34,7 +39,12 @@ public:
         const int width = tileWidthFor(view_->viewport()->width());
         const QRect rect(option.rect.left() + (option.rect.width() - width) / 2,
                          option.rect.top() + kGap / 2, width, int(width / 1.25));
-        GameTilePainter::paint(*painter, rect, model_->tile(index.row()), kQueueTile, std::nullopt);
+        const GameListModel::Tile tile = model_->tile(index.row());
+        const auto picture = tile.game
+                                 ? GameTilePainter::picture(*tile.game, rect.width(),
+                                                            painter->device()->devicePixelRatioF())
+                                 : JsonCacheManager::Lookup{};
+        GameTilePainter::paint(*painter, rect, tile, kQueueTile, picture);
         if (option.state & QStyle::State_HasFocus) {
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
@@ -71,6 +81,100 @@ public:
 private:
     LaunchQueueModel* model_;
     QListView* view_;
+};
+
+// The queue's list: besides dragging, its entries move and leave by a context menu (right click,
+// the Menu key, Shift+F10) and by the Delete key.
+class QueueList : public QListView {
+public:
+    QueueList(LaunchQueueModel* model, QWidget* parent) : QListView(parent), model_(model) {}
+
+    // The model is rebuilt on every change of the queue: keep the keyboard on the same game (a
+    // moved entry is followed), or at the same place when it left.
+    void followResets() {
+        connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+            const QModelIndex current = currentIndex();
+            // A second reset before the first was settled: the first one's game still counts.
+            if (currentRow_ >= 0 || !current.isValid())
+                return;
+            currentRow_ = current.row();
+            currentGame_ = model_->data(current, LaunchQueueModel::GameIdRole).toLongLong();
+        });
+        // Queued: the view settles its own current index after the reset, and the menu that
+        // moved the entry gives the focus back meanwhile.
+        connect(model_, &QAbstractItemModel::modelReset, this, &QueueList::restoreCurrent,
+                Qt::QueuedConnection);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+            const QPoint centre = visualRect(currentIndex()).center();
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, centre,
+                                   viewport()->mapToGlobal(centre));
+            contextMenuEvent(&menu);
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && currentIndex().isValid()) {
+            remove(currentIndex().row());
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        const QModelIndex index =
+            event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+        if (!index.isValid())
+            return;
+        const int row = index.row();
+        const S& s = S::current();
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("queueEntryMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The queue's positions count an entry as still in place: down by one is row + 2.
+        if (row > 0)
+            menu->addAction(s.button__move_up(), this, [this, row] { move(row, row - 1); });
+        if (row + 1 < model_->rowCount())
+            menu->addAction(s.button__move_down(), this, [this, row] { move(row, row + 2); });
+        menu->addAction(s.button__remove_from_queue(), this, [this, row] { remove(row); });
+        menu->popup(event->reason() == QContextMenuEvent::Mouse
+                        ? event->globalPos()
+                        : viewport()->mapToGlobal(visualRect(index).center()));
+    }
+
+private:
+    void restoreCurrent() {
+        const int before = std::exchange(currentRow_, -1);
+        const int rows = model_->rowCount();
+        if (before < 0 || rows == 0)
+            return;
+        int row = std::min(before, rows - 1);
+        for (int i = 0; i < rows; ++i) {
+            if (model_->data(model_->index(i), LaunchQueueModel::GameIdRole).toLongLong() ==
+                currentGame_)
+                row = i;
+        }
+        setCurrentIndex(model_->index(row));
+    }
+
+    void move(int row, int destination) {
+        if (row < model_->rowCount())
+            model_->moveRows({}, row, 1, {}, destination);
+    }
+
+    void remove(int row) {
+        const auto queue = model_->queue();
+        if (!queue || row >= model_->rowCount())
+            return;
+        const qint64 gameId =
+            model_->data(model_->index(row), LaunchQueueModel::GameIdRole).toLongLong();
+        queue->startOwned(queue->deleteReserved(gameId));
+    }
+
+    LaunchQueueModel* model_;
+    int currentRow_ = -1;
+    qint64 currentGame_ = 0;
 };
 } // namespace
 
@@ -159,7 +263,18 @@ bool LaunchQueueModel::moveRows(const QModelIndex& sourceParent, int sourceRow, 
         return false;
     if (destinationChild == sourceRow || destinationChild == sourceRow + 1)
         return false;
-    queue_->startOwned(queue_->reorder(sourceRow, destinationChild));
+    // The queue's positions are those of the stored list, which may hold ids not shown here:
+    // the dragged game goes just before the game now shown at the drop row, or just after the
+    // last one shown, and the unseen ids keep their places.
+    const auto storedIndexOf = [this](int row) {
+        return int(queued_.indexOf(all_.game(rows_.at(row)).id));
+    };
+    const int from = storedIndexOf(sourceRow);
+    const int to = destinationChild < rows_.size() ? storedIndexOf(destinationChild)
+                                                   : storedIndexOf(int(rows_.size()) - 1) + 1;
+    if (from < 0 || to < 0)
+        return false;
+    queue_->startOwned(queue_->reorder(from, to));
     return true;
 }
 
@@ -172,14 +287,17 @@ GameListModel::Tile LaunchQueueModel::tile(int row) const {
 
 LaunchQueuePanel::LaunchQueuePanel(GameListNotifier* games, LoginUserNotifier* login,
                                    QWidget* parent)
-    : QWidget(parent), model_(new LaunchQueueModel(games, login, this)), list_(new QListView(this)),
-      empty_(new QLabel(this)), go_(new LaunchButton(QString(), this)) {
+    : QWidget(parent), model_(new LaunchQueueModel(games, login, this)),
+      list_(new QueueList(model_, this)), empty_(new QLabel(this)),
+      go_(new LaunchButton(QString(), this)) {
     setObjectName(QStringLiteral("launchQueuePanel"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#launchQueuePanel { background: #EEEEEE; }"
                                  "QListView { background: transparent; border: none; }"));
     list_->setObjectName(QStringLiteral("launchQueueList"));
-    list_->setAccessibleName(QStringLiteral("Launch queue"));
+    static_cast<QueueList*>(list_)->followResets();
+    connect(&JsonCacheManager::instance(), &JsonCacheManager::imageReady, list_->viewport(),
+            qOverload<>(&QWidget::update));
     list_->setModel(model_);
     list_->setItemDelegate(new QueueDelegate(model_, list_));
     list_->setUniformItemSizes(true);
@@ -203,6 +321,9 @@ void LaunchQueuePanel::refresh() {
     empty_->setText(S::current().text__launch_app_not_selected());
     empty_->setVisible(model_->isQueueEmpty());
     list_->setVisible(!model_->isQueueEmpty());
+    const QString name = S::current().label__launch_queue();
+    if (list_->accessibleName() != name)
+        list_->setAccessibleName(name);
     const QString ok = S::current().button__ok();
     go_->setText(ok);
     go_->setAccessibleName(ok);

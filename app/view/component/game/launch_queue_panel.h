@@ -29,7 +29,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
-    // `destinationChild` counts the moved row as still in place, as the queue's reorder does.
+    // `destinationChild` counts the moved row as still in place, as the queue's reorder does; the
+    // rows are translated to the stored list's positions, around the ids not shown.
     bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
                   const QModelIndex& destinationParent, int destinationChild) override;
 
