@@ -457,6 +457,15 @@ private slots:
 
         // Once the session has settled, the catalogue's reconciliation reloads the queue shown.
         QTRY_COMPARE(session.state().facilityUsers.size(), 4);
+        // The session's last publications (each replaces the queue holder) land first: half a
+        // second without one.
+        QSignalSpy sessionPublished(&session, &StateNotifierBase::changed);
+        for (int i = 0; i < 20; ++i) {
+            sessionPublished.clear();
+            QTest::qWait(500);
+            if (sessionPublished.isEmpty())
+                break;
+        }
         const auto shown = providers.launchReservedGameListNotifier();
         TestSupport::runTask(store.save(kFacilityAccount, {kFruitPicker}));
         TestSupport::runTask(providers.gameListNotifier().sync());

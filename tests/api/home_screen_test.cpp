@@ -1,0 +1,359 @@
+// The home screen as a person uses it, offscreen, in the whole program against the demo service
+// with real installed demo programs: GO runs the queue under the loading overlay and shows what
+// went wrong, the queue panel follows the player switched in and back, the catalogue's clock
+// repaints nothing, and the keyboard walks the grid and queues the current tile.
+
+#include "api_test_environment.h"
+
+#include "app.h"
+#include "data/repository/bookmark_repository_impl.h"
+#include "data/repository/saved_game_binary_repository_impl.h"
+#include "providers.h"
+#include "router.h"
+#include "support/async.h"
+#include "support/task_runner.h"
+#include "view/component/game/game_list_model.h"
+#include "view/component/game/launch_queue_panel.h"
+#include "view/component/my_alert_dialog.h"
+#include "view/component/switch_user/app_user_list.h"
+#include "view/notifier/game_list_notifier.h"
+#include "view/notifier/launch_reserved_game_list_notifier.h"
+#include "view/notifier/login_user_notifier.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr qint64 kFacilityAccount = 100;
+constexpr qint64 kPlayer = 201;
+// Seed games: small packages, open to the facility's plan.
+constexpr qint64 kBalloonPop = 2;
+constexpr qint64 kFruitPicker = 3;
+// Exits with code 3.
+constexpr qint64 kSnowballStack = 19;
+
+QWidget* page() {
+    return Router::instance().currentPage();
+}
+
+template <typename T> T* child(const QString& name) {
+    return page() ? page()->findChild<T*>(name) : nullptr;
+}
+
+LoginUserNotifier& session() {
+    return Providers::instance().loginUserNotifier();
+}
+
+QStringList alertTexts(const QWidget* root) {
+    QStringList texts;
+    for (const MyAlertDialog* dialog : root->window()->findChildren<MyAlertDialog*>()) {
+        if (!dialog->isVisible())
+            continue;
+        if (const auto* label = dialog->findChild<QLabel*>(u"alertText"_s))
+            texts << label->text();
+    }
+    return texts;
+}
+
+QStringList entryNames(const QList<qint64>& gameIds) {
+    QStringList names;
+    for (const qint64 id : gameIds)
+        names << u"queueEntry_"_s + QString::number(id);
+    return names;
+}
+
+// The entries the queue panel shows, in order; none while it shows "No app selected".
+QStringList shownQueue() {
+    const auto* list = child<QListView>(u"launchQueueList"_s);
+    const auto* empty = child<QLabel>(u"launchQueueEmpty"_s);
+    QStringList names;
+    if (!list || !empty || empty->isVisible() || !list->isVisible())
+        return names;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        names << list->model()->index(row, 0).data(LaunchQueueModel::RowNameRole).toString();
+    return names;
+}
+
+// Paints of the watched viewports, each counted under the view's name.
+struct PaintCounter : QObject {
+    QHash<QString, int> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched->parent()->objectName()];
+        return false;
+    }
+};
+} // namespace
+
+class HomeScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScreenTestEnvironment> env_;
+    std::unique_ptr<App> app_;
+    AuthPtr login_;
+    QTemporaryDir workDir_;
+
+    // The facility account's home screen, its catalogue loaded.
+    bool startHome() {
+        login_ = env_->storeLogin(kFacilityAccount);
+        app_ = std::make_unique<App>(Language::ENGLISH);
+        app_->resize(1280, 720);
+        app_->show();
+        return QTest::qWaitFor(
+            [] {
+                const auto* grid = child<QListView>(u"gameList"_s);
+                return session().state().facilityUsers.size() == 4 &&
+                       Router::instance().location() == u"/" && grid &&
+                       grid->model()->rowCount() > 0 && child<QListView>(u"launchQueueList"_s);
+            },
+            10000);
+    }
+
+    static bool install(qint64 gameId) {
+        GameListNotifier& games = Providers::instance().gameListNotifier();
+        QSignalSpy ended(&games, &GameListNotifier::downloadEnded);
+        Async::startDetached(games.downloadBinary(gameId));
+        return QTest::qWaitFor([&ended] { return !ended.isEmpty(); }, 20000) && installed(gameId);
+    }
+
+    static bool installed(qint64 gameId) {
+        return TestSupport::runTask(SavedGameBinaryRepositoryImpl().findByGameId(gameId))
+            .has_value();
+    }
+
+    static QString folderOf(qint64 gameId) {
+        return GameListNotifier::installationPath(
+            TestSupport::runTask(GameListNotifier::documentDir()), gameId);
+    }
+
+    // What the game's program wrote of its arguments; none when it never ran.
+    static std::optional<QByteArray> argumentsOf(qint64 gameId) {
+        QFile file(folderOf(gameId) + u"/arguments.txt"_s);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }
+
+    static void queue(const QList<qint64>& gameIds) {
+        TestSupport::runTask(
+            Providers::instance().launchReservedGameListNotifier()->saveBookmark(gameIds));
+    }
+
+    static void press(const QString& name) {
+        auto* button = child<QAbstractButton>(name);
+        QVERIFY2(button, qPrintable(name));
+        QVERIFY2(button->isVisible() && button->isEnabled(), qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(QDir::setCurrent(workDir_.path()));
+        // Each demo program stays a moment after writing its arguments, as a game is played for
+        // a while: the next one can start only after it has exited.
+        qputenv("TOVALIN_DEMO_GAME_SECONDS", "0.5");
+    }
+
+    void init() { env_ = std::make_unique<ScreenTestEnvironment>(); }
+
+    void cleanup() {
+        app_.reset();
+        env_.reset();
+    }
+
+    void goRunsTheQueue_data() {
+        QTest::addColumn<QList<qint64>>("queued");
+        // What is done to the first queued game's installation before the run.
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QList<qint64>>("ran");
+        QTest::addColumn<QString>("alert");
+        QTest::addColumn<QList<qint64>>("lostRecords");
+        const QList<qint64> none;
+        // Not in catalogue order: the queue's order counts.
+        const QList<qint64> both{kFruitPicker, kBalloonPop};
+        QTest::newRow("both run in queue order") << both << QString() << both << QString() << none;
+        QTest::newRow("second exits with code 3")
+            << QList<qint64>{kBalloonPop, kSnowballStack} << QString()
+            << QList<qint64>{kBalloonPop, kSnowballStack}
+            << u"Process terminated with an error. Error code: 3"_s << none;
+        QTest::newRow("first cannot start")
+            << both << u"not executable"_s << none
+            << u"Failed to launch app. Please download again.。"_s << QList<qint64>{kFruitPicker};
+    }
+
+    void goRunsTheQueue() {
+        QFETCH(QList<qint64>, queued);
+        QFETCH(QString, fixture);
+        QFETCH(QList<qint64>, ran);
+        QFETCH(QString, alert);
+        QFETCH(QList<qint64>, lostRecords);
+        QVERIFY(startHome());
+        for (const qint64 gameId : queued)
+            QVERIFY2(install(gameId), qPrintable(u"game "_s + QString::number(gameId)));
+        if (fixture == u"not executable"_s) {
+            QDir folder(folderOf(queued.first()));
+            const QStringList programs = folder.entryList({u"*.exe"_s}, QDir::Files);
+            QVERIFY(!programs.isEmpty());
+            for (const QString& program : programs)
+                QVERIFY(QFile::setPermissions(folder.filePath(program),
+                                              QFile::ReadOwner | QFile::WriteOwner));
+        }
+        queue(queued);
+        QTRY_COMPARE(shownQueue(), entryNames(queued));
+
+        auto* barrier = child<QWidget>(u"loadingBarrier"_s);
+        auto* label = child<QLabel>(u"loadingLabel"_s);
+        QVERIFY(barrier && label);
+        QVERIFY(!barrier->isVisible());
+        press(u"launchButton"_s);
+        // The press does not wait for the run; the overlay covers the screen at once.
+        QVERIFY(barrier->isVisible());
+        QCOMPARE(label->text(), u"Launching next app..."_s);
+
+        // Which program wrote its arguments when, and what covered the screen at that moment.
+        QList<qint64> started;
+        QStringList overlays;
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                for (const qint64 gameId : queued) {
+                    if (!started.contains(gameId) && argumentsOf(gameId)) {
+                        started << gameId;
+                        overlays << (barrier->isVisible() ? label->text() : u"no overlay"_s);
+                    }
+                }
+                return !barrier->isVisible();
+            },
+            20000);
+        QVERIFY(ended);
+        QCOMPARE(started, ran);
+        QCOMPARE(overlays, QStringList(ran.size(), u"Launching next app..."_s));
+        const QByteArray expected = "path=\ntkn=" + login_->token.toUtf8() + '\n';
+        for (const qint64 gameId : ran)
+            QCOMPARE(argumentsOf(gameId).value_or("<never ran>"), expected);
+
+        QTRY_COMPARE(alertTexts(app_.get()), alert.isEmpty() ? QStringList() : QStringList{alert});
+        for (const qint64 gameId : queued)
+            QTRY_COMPARE(installed(gameId), !lostRecords.contains(gameId));
+        // The run leaves the queue as it was.
+        QCOMPARE(shownQueue(), entryNames(queued));
+    }
+
+    void queuePanelFollowsThePlayer() {
+        BookmarkRepositoryImpl store;
+        TestSupport::runTask(store.save(kFacilityAccount, {kBalloonPop, kFruitPicker}));
+        TestSupport::runTask(store.save(kPlayer, {kSnowballStack}));
+        QVERIFY(startHome());
+        const QStringList facilityQueue = entryNames({kBalloonPop, kFruitPicker});
+        QTRY_COMPARE(shownQueue(), facilityQueue);
+
+        // The player dialog of the header switches to the player.
+        press(u"switchPlayerButton"_s);
+        AppUserList* players = nullptr;
+        QTRY_VERIFY((players = app_->findChild<AppUserList*>()) && players->isVisible());
+        const QModelIndex row = players->rowNamed(u"appUserRow_"_s + QString::number(kPlayer));
+        QVERIFY(row.isValid());
+        QTest::mouseClick(players->viewport(), Qt::LeftButton, {},
+                          players->visualRect(row).center());
+        QTRY_VERIFY_WITH_TIMEOUT(session().state().user && session().state().user->id == kPlayer,
+                                 5000);
+        QTRY_COMPARE(shownQueue(), entryNames({kSnowballStack}));
+
+        // The account menu's Logout returns to the facility and its queue.
+        press(u"profileMenuButton"_s);
+        QAbstractButton* logout = nullptr;
+        QTRY_VERIFY((logout = app_->findChild<QAbstractButton*>(u"menuLogout"_s)) &&
+                    logout->isVisible());
+        QTest::mouseClick(logout, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session().state().user && session().state().user->id == kFacilityAccount, 5000);
+        QTRY_COMPARE(shownQueue(), facilityQueue);
+        QCOMPARE(alertTexts(app_.get()), QStringList());
+    }
+
+    void clockTickRepaintsNothing() {
+        QVERIFY(startHome());
+        QVERIFY(install(kBalloonPop));
+        QVERIFY(install(kFruitPicker));
+        queue({kBalloonPop, kFruitPicker});
+        QTRY_COMPARE(shownQueue(), entryNames({kBalloonPop, kFruitPicker}));
+        auto* grid = child<QListView>(u"gameList"_s);
+        auto* queueList = child<QListView>(u"launchQueueList"_s);
+        QVERIFY(grid && queueList);
+        PaintCounter counter;
+        grid->viewport()->installEventFilter(&counter);
+        queueList->viewport()->installEventFilter(&counter);
+
+        // What the start set in motion (pictures arriving, first paints) settles first: a window
+        // longer than a tick without a paint.
+        for (int round = 0; round < 10; ++round) {
+            counter.paints.clear();
+            QTest::qWait(1200);
+            if (counter.paints.isEmpty())
+                break;
+        }
+
+        GameListNotifier& games = Providers::instance().gameListNotifier();
+        QList<quint32> published;
+        const QMetaObject::Connection spy = connect(
+            &games, &GameListNotifier::fieldsChanged, this,
+            [&published](GameListState::Fields fields) { published << quint32(fields.toInt()); });
+        counter.paints.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(published.size() >= 3, 5000);
+        // Let whatever the last tick asked for be painted.
+        QTest::qWait(50);
+        disconnect(spy);
+        QCOMPARE(published, QList<quint32>(published.size(), GameListState::DateTime));
+        QCOMPARE(counter.paints.value(u"gameList"_s), 0);
+        QCOMPARE(counter.paints.value(u"launchQueueList"_s), 0);
+
+        // The counter sees the paints of a real change in either view.
+        TestSupport::runTask(games.toggleFavorite(kBalloonPop));
+        queue({kFruitPicker});
+        QTRY_VERIFY(counter.paints.value(u"gameList"_s) > 0);
+        QTRY_VERIFY(counter.paints.value(u"launchQueueList"_s) > 0);
+    }
+
+    void keyboardMovesAndQueues() {
+        QVERIFY(startHome());
+        auto* grid = child<QListView>(u"gameList"_s);
+        QVERIFY(grid);
+        const auto idAt = [grid](int row) {
+            return grid->model()->index(row, 0).data(GameListModel::GameIdRole).toLongLong();
+        };
+        // Four tiles a row: Right, then Down, lands on the sixth tile.
+        QVERIFY(install(idAt(1)));
+        QVERIFY(install(idAt(5)));
+        QTRY_VERIFY(child<QLabel>(u"launchQueueEmpty"_s)->isVisible());
+        app_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app_.get()));
+        grid->setFocus(Qt::OtherFocusReason);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        const auto current = [grid] { return grid->currentIndex().row(); };
+
+        QTest::keyClick(grid, Qt::Key_Right);
+        QCOMPARE(current(), 1);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(current(), 5);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTRY_COMPARE(shownQueue(), entryNames({idAt(5)}));
+
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(current(), 1);
+        QTest::keyClick(grid, Qt::Key_Enter);
+        QTRY_COMPARE(shownQueue(), entryNames({idAt(5), idAt(1)}));
+        QCOMPARE(alertTexts(app_.get()), QStringList());
+    }
+};
+
+QTEST_MAIN(HomeScreenTest)
+#include "home_screen_test.moc"
