@@ -462,12 +462,12 @@ void measure(QApplication& app, const Options& options, const QString& baseUrl,
     const double idlePercent = 100 * idleCpu / idleWall;
     const double minimalPercent = 100 * minimalCpu / minimalWall;
     std::printf("\n1. idle, 1,000 games, visible icons in (%.0f s):\n", idleWall);
-    std::printf("   home screen:    CPU %.3f s = %.3f %% of a core (target < 0.5 %%) %s; "
+    std::printf("   home screen:    CPU %.1f ms = %.4f %% of a core (target < 0.5 %%) %s; "
                 "VmRSS %.1f MB (target <= 120 MB) %s; grid paints %d\n",
-                idleCpu, idlePercent, verdict(idlePercent < 0.5), idleRss, verdict(idleRss <= 120),
-                idleWatch.paints);
-    std::printf("   minimal window: CPU %.3f s = %.3f %% of a core; VmRSS %.1f MB\n", minimalCpu,
-                minimalPercent, minimalRss);
+                idleCpu * 1e3, idlePercent, verdict(idlePercent < 0.5), idleRss,
+                verdict(idleRss <= 120), idleWatch.paints);
+    std::printf("   minimal window: CPU %.1f ms = %.4f %% of a core; VmRSS %.1f MB\n",
+                minimalCpu * 1e3, minimalPercent, minimalRss);
     std::printf("   ratios: CPU %.1fx, VmRSS %.2fx the minimal window\n",
                 minimalCpu > 0 ? idleCpu / minimalCpu : 0.0, idleRss / minimalRss);
     std::fflush(stdout);
