@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -217,6 +218,54 @@ private slots:
             JsonCacheManager::instance().fileFor(QUrl(*shown.game(withIcon).iconUrl))));
         if (withoutIcon >= 0)
             QVERIFY(!coloured(withoutIcon));
+        QVERIFY(unhandled_.isEmpty());
+    }
+
+    // A scroll does not fetch the pictures of tiles it only passed by: they are asked for once
+    // the view stands still, for the tiles on screen then.
+    void scrollingFetchesOnlyWhatStaysOnScreen() {
+        GameList list(notifier_.get(), nullptr);
+        list.resize(1000, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QScrollBar* bar = list.verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        const GameSelection shown = notifier_->state().gameWithSavedGameBinaries();
+        const auto stored = [&shown](int row) {
+            return QFile::exists(JsonCacheManager::instance().fileFor(
+                QUrl(shown.game(row).iconUrl.value_or(QString()))));
+        };
+        const auto onScreen = [&list](int row) {
+            return list.visualRect(list.model()->index(row, 0)).intersects(list.viewport()->rect());
+        };
+        // Painted on the way down without the event loop running: nothing may be fetched yet.
+        QList<int> passed;
+        for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->pageStep() / 2)) {
+            bar->setValue(value);
+            list.viewport()->repaint();
+            for (int row = 0; row < shown.size(); ++row) {
+                if (onScreen(row) && !passed.contains(row))
+                    passed.append(row);
+            }
+        }
+        bar->setValue(bar->maximum());
+        list.viewport()->repaint();
+        QList<int> last;
+        for (int row = 0; row < shown.size(); ++row) {
+            if (onScreen(row) && shown.game(row).iconUrl)
+                last.append(row);
+        }
+        QVERIFY(!last.isEmpty());
+        for (const int row : std::as_const(last))
+            QTRY_VERIFY(stored(row));
+        QTest::qWait(300);
+        int fetchedOnTheWay = 0;
+        for (const int row : std::as_const(passed)) {
+            if (!last.contains(row) && stored(row))
+                ++fetchedOnTheWay;
+        }
+        QCOMPARE(fetchedOnTheWay, 0);
+        QVERIFY(passed.size() > last.size());
         QVERIFY(unhandled_.isEmpty());
     }
 };

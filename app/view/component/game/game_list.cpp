@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 namespace {
 constexpr int kColumns = 4;
 constexpr int kGap = 12;
@@ -27,10 +29,12 @@ public:
                const QModelIndex& index) const override {
         const GameListModel::Tile tile = list_->gameModel()->tile(index.row());
         const QRect rect(option.rect.topLeft() + QPoint(kGap / 2, kGap / 2), list_->tileSize());
-        const auto picture = tile.game
-                                 ? GameTilePainter::picture(*tile.game, rect.width(),
-                                                            painter->device()->devicePixelRatioF())
-                                 : JsonCacheManager::Lookup{};
+        const auto picture =
+            tile.game ? GameTilePainter::picture(*tile.game, rect.width(),
+                                                 painter->device()->devicePixelRatioF(), false)
+                      : JsonCacheManager::Lookup{};
+        if (picture.status == JsonCacheManager::Lookup::Status::Loading)
+            list_->wantPicture(index.row());
         GameTilePainter::paint(*painter, rect, tile, {}, picture);
         if (option.state & QStyle::State_HasFocus) {
             painter->save();
@@ -71,9 +75,40 @@ GameList::GameList(GameListNotifier* games, LoginUserNotifier* login, QWidget* p
     // Icons arrive in the background; only the visible tiles asked for them.
     connect(&JsonCacheManager::instance(), &JsonCacheManager::imageReady, viewport(),
             qOverload<>(&QWidget::update));
+    pictureTimer_.setObjectName(QStringLiteral("gameListPictures"));
+    pictureTimer_.setSingleShot(true);
+    connect(&pictureTimer_, &QTimer::timeout, this, &GameList::requestVisiblePictures);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { wanted_.clear(); });
     if (login)
         connect(login, &StateNotifierBase::changed, this, &GameList::retranslate);
     retranslate();
+}
+
+void GameList::wantPicture(int row) {
+    // A scroll paints many tiles that are gone a moment later: their pictures would be fetched,
+    // decoded and stored for nothing, beside the scroll's own painting. Wait until the view has
+    // stood still for a moment, or at the most a third of a second while it keeps moving.
+    constexpr int kStillMs = 100;
+    constexpr int kLongestWaitMs = 300;
+    if (wanted_.isEmpty())
+        wantedSince_.start();
+    wanted_.insert(row);
+    if (!pictureTimer_.isActive() || wantedSince_.elapsed() + kStillMs < kLongestWaitMs)
+        pictureTimer_.start(kStillMs);
+}
+
+void GameList::requestVisiblePictures() {
+    const QSet<int> rows = std::exchange(wanted_, {});
+    const QRect visible = viewport()->rect();
+    const qreal ratio = viewport()->devicePixelRatioF();
+    for (const int row : rows) {
+        const QModelIndex index = model_->index(row, 0);
+        if (!index.isValid() || !visualRect(index).intersects(visible))
+            continue;
+        const GameListModel::Tile tile = model_->tile(row);
+        if (tile.game)
+            GameTilePainter::picture(*tile.game, tileSize_.width(), ratio);
+    }
 }
 
 void GameList::retranslate() {

@@ -2,8 +2,11 @@
 
 #include "view/component/game/game_tile_painter.h"
 
+#include <QElapsedTimer>
 #include <QListView>
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
 
 class GameListModel;
 class GameListNotifier;
@@ -18,6 +21,9 @@ public:
     GameList(GameListNotifier* games, LoginUserNotifier* login, QWidget* parent = nullptr);
 
     GameListModel* gameModel() const { return model_; }
+    // The delegate painted `row` without its picture in memory: it is asked for once the view
+    // has stopped moving, if the tile is still on screen.
+    void wantPicture(int row);
     // The tile size for the current width.
     QSize tileSize() const { return tileSize_; }
 
@@ -38,9 +44,14 @@ private:
     void updateGeometryOfTiles();
     // The names assistive technology reads, in the current language.
     void retranslate();
+    void requestVisiblePictures();
     void press(const QModelIndex& index, GameTilePainter::Element element);
 
     QPointer<GameListNotifier> games_;
     GameListModel* model_;
     QSize tileSize_{200, 160};
+    // Rows painted without their pictures since the last request, and since when.
+    QSet<int> wanted_;
+    QElapsedTimer wantedSince_;
+    QTimer pictureTimer_;
 };

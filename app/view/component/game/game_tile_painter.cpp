@@ -91,13 +91,15 @@ GameTilePainter::Visibility GameTilePainter::visibility(const GameListModel::Til
 }
 
 JsonCacheManager::Lookup GameTilePainter::picture(const Game& game, int width,
-                                                  qreal devicePixelRatio) {
+                                                  qreal devicePixelRatio, bool load) {
     if (!game.iconUrl || game.iconUrl->isEmpty())
         return {JsonCacheManager::Lookup::Status::None, {}};
     const QSize box = layout(width).image.size() * devicePixelRatio;
     // Covers the box and keeps its centre: every tile's image has the same shape.
-    return JsonCacheManager::instance().request(QUrl(*game.iconUrl), box,
-                                                Qt::KeepAspectRatioByExpanding);
+    JsonCacheManager& cache = JsonCacheManager::instance();
+    const QUrl url(*game.iconUrl);
+    return load ? cache.request(url, box, Qt::KeepAspectRatioByExpanding)
+                : cache.find(url, box, Qt::KeepAspectRatioByExpanding);
 }
 
 void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameListModel::Tile& tile,

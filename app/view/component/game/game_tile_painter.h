@@ -55,9 +55,10 @@ public:
     };
     static Visibility visibility(const GameListModel::Tile& tile, const Options& options);
 
-    // The game's icon for a tile `width` wide, from the application's image cache; starts loading
-    // it when it is not in memory (imageReady follows). None without an icon URL.
-    static JsonCacheManager::Lookup picture(const Game& game, int width, qreal devicePixelRatio);
+    // The game's icon for a tile `width` wide, from the application's image cache; with `load`,
+    // starts loading it when it is not in memory (imageReady follows). None without an icon URL.
+    static JsonCacheManager::Lookup picture(const Game& game, int width, qreal devicePixelRatio,
+                                            bool load = true);
     // `picture` None: the grey "NO IMAGE" box; Loading: the grey box alone.
     static void paint(QPainter& painter, const QRect& rect, const GameListModel::Tile& tile,
                       const Options& options, const JsonCacheManager::Lookup& picture);
