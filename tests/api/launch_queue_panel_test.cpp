@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -75,6 +76,13 @@ private slots:
         QVERIFY(panel.list()->isVisible());
         QCOMPARE(panel.queueModel()->data(panel.queueModel()->index(0), Qt::DisplayRole).toString(),
                  env_->server().seed().game(2)->name);
+
+        // A filter change leaves the queue as it is: no rebuild, the same entries.
+        QSignalSpy rebuilt(panel.queueModel(), &QAbstractItemModel::modelReset);
+        TestSupport::runTask(games.setSensorIds({3}));
+        TestSupport::runTask(games.setSensorIds({}));
+        QCOMPARE(rebuilt.size(), 0);
+        QCOMPARE(panel.queueModel()->rowCount(), 2);
 
         // A drag of the first shown entry below the second moves that game, whatever is unseen.
         QVERIFY(panel.queueModel()->moveRows({}, 0, 1, {}, 2));

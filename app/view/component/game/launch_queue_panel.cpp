@@ -182,8 +182,11 @@ LaunchQueueModel::LaunchQueueModel(GameListNotifier* games, LoginUserNotifier* l
                                    QObject* parent)
     : QAbstractListModel(parent), games_(games), login_(login) {
     if (games_) {
+        // The queue shows catalogue games whatever the filter: a filter change leaves it be.
+        constexpr quint32 kQueueShows = GameListState::Games | GameListState::SavedGameBinaries |
+                                        GameListState::GameProgress | GameListState::GameUpdating;
         connect(games_, &GameListNotifier::fieldsChanged, this, [this](GameListState::Fields f) {
-            if (f & GameListState::kShownGames)
+            if (f & kQueueShows)
                 refresh();
         });
     }
