@@ -50,7 +50,10 @@ int GameListModel::rowCount(const QModelIndex& parent) const {
 QVariant GameListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= shown_.size())
         return {};
-    const Game& game = shown_.game(index.row());
+    return gameData(shown_.game(index.row()), role, u"gameTile_");
+}
+
+QVariant GameListModel::gameData(const Game& game, int role, QStringView rowNamePrefix) {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -58,7 +61,7 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const {
     case GameIdRole:
         return game.id;
     case RowNameRole:
-        return QStringLiteral("gameTile_%1").arg(game.id);
+        return QString(rowNamePrefix + QString::number(game.id));
     default:
         return {};
     }

@@ -41,6 +41,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     Tile tile(int row) const;
+    // What a row showing `game` answers for `role` (GameIdRole and RowNameRole are the same
+    // numbers in the queue's model); the row's name is `rowNamePrefix` and the game's id.
+    static QVariant gameData(const Game& game, int role, QStringView rowNamePrefix);
     // The tile of `row` of `selection`, with its download from `state`.
     static Tile tileOf(const GameSelection& selection, qsizetype row, const GameListState& state,
                        bool open);

@@ -238,18 +238,7 @@ int LaunchQueueModel::rowCount(const QModelIndex& parent) const {
 QVariant LaunchQueueModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size())
         return {};
-    const Game& game = all_.game(rows_.at(index.row()));
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return game.name;
-    case GameIdRole:
-        return game.id;
-    case RowNameRole:
-        return QStringLiteral("queueEntry_%1").arg(game.id);
-    default:
-        return {};
-    }
+    return GameListModel::gameData(all_.game(rows_.at(index.row())), role, u"queueEntry_");
 }
 
 Qt::ItemFlags LaunchQueueModel::flags(const QModelIndex& index) const {

@@ -21,7 +21,8 @@ class QListView;
 class LaunchQueueModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { GameIdRole = Qt::UserRole + 1, RowNameRole };
+    // The catalogue model's roles: its gameData answers them.
+    enum Role { GameIdRole = GameListModel::GameIdRole, RowNameRole = GameListModel::RowNameRole };
 
     LaunchQueueModel(GameListNotifier* games, LoginUserNotifier* login, QObject* parent = nullptr);
 
