@@ -35,7 +35,8 @@ public:
                       : JsonCacheManager::Lookup{};
         if (picture.status == JsonCacheManager::Lookup::Status::Loading)
             list_->wantPicture(index.row());
-        GameTilePainter::paint(*painter, rect, tile, {}, picture);
+        GameTilePainter::paint(*painter, rect, tile, {}, picture,
+                               list_->viewport()->palette().color(QPalette::Window));
         if (option.state & QStyle::State_HasFocus) {
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
@@ -71,7 +72,9 @@ GameList::GameList(GameListNotifier* games, LoginUserNotifier* login, QWidget* p
     setMouseTracking(true);
     setItemDelegate(new TileDelegate(this));
     setModel(model_);
-    viewport()->setAutoFillBackground(false);
+    // The view lays its own ground, the content's colour, which the tiles' corners show.
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
     // Icons arrive in the background; only the visible tiles asked for them.
     connect(&JsonCacheManager::instance(), &JsonCacheManager::imageReady, viewport(),
             qOverload<>(&QWidget::update));
@@ -84,20 +87,39 @@ GameList::GameList(GameListNotifier* games, LoginUserNotifier* login, QWidget* p
     retranslate();
 }
 
+namespace {
+constexpr int kStillMs = 100;
+constexpr int kLongestWaitMs = 300;
+} // namespace
+
 void GameList::wantPicture(int row) {
     // A scroll paints many tiles that are gone a moment later: their pictures would be fetched,
     // decoded and stored for nothing, beside the scroll's own painting. Wait until the view has
-    // stood still for a moment, or at the most a third of a second while it keeps moving.
-    constexpr int kStillMs = 100;
-    constexpr int kLongestWaitMs = 300;
-    if (wanted_.isEmpty())
+    // stood still for a moment, or at the most a third of a second while it moves slowly.
+    if (wanted_.isEmpty()) {
         wantedSince_.start();
+        wantedFrom_ = verticalScrollBar()->value();
+    }
     wanted_.insert(row);
     if (!pictureTimer_.isActive() || wantedSince_.elapsed() + kStillMs < kLongestWaitMs)
         pictureTimer_.start(kStillMs);
 }
 
+void GameList::scrollContentsBy(int dx, int dy) {
+    QListView::scrollContentsBy(dx, dy);
+    lastMove_.start();
+}
+
 void GameList::requestVisiblePictures() {
+    // Still moving, and more than a screen since the first of these tiles was painted: a fling
+    // through the catalogue, whose tiles are gone before their pictures could arrive.
+    const int travelled = std::abs(verticalScrollBar()->value() - wantedFrom_);
+    if (lastMove_.isValid() && lastMove_.elapsed() < kStillMs && travelled > viewport()->height()) {
+        wantedSince_.start();
+        wantedFrom_ = verticalScrollBar()->value();
+        pictureTimer_.start(kStillMs);
+        return;
+    }
     const QSet<int> rows = std::exchange(wanted_, {});
     const QRect visible = viewport()->rect();
     const qreal ratio = viewport()->devicePixelRatioF();

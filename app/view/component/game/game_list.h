@@ -37,6 +37,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     // Right click, the Menu key, Shift+F10: the actions the tile shows at that moment.
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -53,5 +54,8 @@ private:
     // Rows painted without their pictures since the last request, and since when.
     QSet<int> wanted_;
     QElapsedTimer wantedSince_;
+    // The scroll position when the first of them was painted, and the last movement.
+    int wantedFrom_ = 0;
+    QElapsedTimer lastMove_;
     QTimer pictureTimer_;
 };

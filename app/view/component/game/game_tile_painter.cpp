@@ -3,21 +3,60 @@
 #include "l10n/s.h"
 #include "view/component/icon_font.h"
 
-#include <QGuiApplication>
+#include <QCache>
+#include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPixmapCache>
+#include <QStaticText>
 
 namespace {
 const QColor kUpdateRed(0xEF, 0x40, 0x5A);
 const QColor kTitleBar(0x33, 0x33, 0x33);
+const QColor kNoImage(0xBD, 0xBD, 0xBD);
+const QColor kDim(0, 0, 0, 110);
+constexpr int kRadius = 8;
 constexpr char32_t kInfoGlyph = 0xE88E;     // info
 constexpr char32_t kUpdateGlyph = 0xE923;   // update
 constexpr char32_t kHeartGlyph = 0xE87D;    // favorite
 constexpr char32_t kHeartOutline = 0xE87E;  // favorite_border
 constexpr char32_t kDownloadGlyph = 0xF090; // download
 
+// A scroll paints a dozen tiles a frame. Laying out text, drawing antialiased shapes and filling
+// under a rounded clip cost many times what copying ready pixels does, so everything a tile shows
+// that does not change from one frame to the next is made once and kept: the badges and labels
+// as small pixmaps, the texts as laid-out static texts. The progress block, which changes every
+// second on the few tiles downloading, is drawn as it is.
+
 QString glyph(char32_t code) {
     return QString::fromUcs4(&code, 1);
+}
+
+// The application's text font: the painter may still hold the icon font.
+QFont textFont(int pixelSize, bool bold = false) {
+    QFont font;
+    font.setPixelSize(std::max(8, pixelSize));
+    font.setBold(bold);
+    return font;
+}
+
+// A piece `size` logical pixels large drawn by `draw`, kept in the pixmap cache under `key`.
+template <typename Draw> QPixmap piece(const QString& key, QSize size, qreal ratio, Draw draw) {
+    const QString fullKey = key + u'|' + QString::number(size.width()) + u'x' +
+                            QString::number(size.height()) + u'@' + QString::number(ratio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(fullKey, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        draw(painter, QRect(QPoint(0, 0), size));
+    }
+    QPixmapCache::insert(fullKey, pixmap);
+    return pixmap;
 }
 
 void drawGlyph(QPainter& painter, const QRect& rect, char32_t code, const QColor& color) {
@@ -26,12 +65,71 @@ void drawGlyph(QPainter& painter, const QRect& rect, char32_t code, const QColor
     painter.drawText(rect, Qt::AlignCenter, glyph(code));
 }
 
-// The application's text font: the painter may still hold the icon font.
-QFont textFont(const QPainter&, int pixelSize, bool bold = false) {
-    QFont font;
-    font.setPixelSize(std::max(8, pixelSize));
-    font.setBold(bold);
-    return font;
+// A round button: a disc with a glyph inset by `inset`.
+QPixmap roundButton(QSize size, qreal ratio, const QColor& disc, char32_t code, const QColor& color,
+                    int inset) {
+    const QString key = u"tile.round|" + disc.name(QColor::HexArgb) + u'|' +
+                        QString::number(uint(code)) + u'|' + color.name(QColor::HexArgb) + u'|' +
+                        QString::number(inset);
+    return piece(key, size, ratio, [&](QPainter& painter, const QRect& box) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(disc);
+        painter.drawEllipse(box);
+        drawGlyph(painter, box.adjusted(inset, inset, -inset, -inset), code, color);
+    });
+}
+
+// The four rounded corners of a tile: the ground outside a quarter circle, to be laid over a
+// square corner. One 2r x 2r square holds all four.
+QPixmap corners(const QColor& ground, qreal ratio) {
+    return piece(u"tile.corners|" + ground.name(QColor::HexArgb), QSize(2, 2) * kRadius, ratio,
+                 [&](QPainter& painter, const QRect& box) {
+                     painter.fillRect(box, ground);
+                     painter.setCompositionMode(QPainter::CompositionMode_Clear);
+                     painter.setPen(Qt::NoPen);
+                     painter.setBrush(Qt::black);
+                     painter.drawEllipse(box);
+                 });
+}
+
+void drawCorners(QPainter& painter, const QRect& tile, const QColor& ground) {
+    const QPixmap square = corners(ground, painter.device()->devicePixelRatioF());
+    const qreal r = kRadius * square.devicePixelRatio();
+    const QSize corner(kRadius, kRadius);
+    painter.drawPixmap(QRect(tile.topLeft(), corner), square, QRectF(0, 0, r, r));
+    painter.drawPixmap(QRect(QPoint(tile.right() + 1 - kRadius, tile.top()), corner), square,
+                       QRectF(r, 0, r, r));
+    painter.drawPixmap(QRect(QPoint(tile.left(), tile.bottom() + 1 - kRadius), corner), square,
+                       QRectF(0, r, r, r));
+    painter.drawPixmap(
+        QRect(QPoint(tile.right() + 1 - kRadius, tile.bottom() + 1 - kRadius), corner), square,
+        QRectF(r, r, r, r));
+}
+
+// `text` in `font`, cut with an ellipsis to `width` when it is given, laid out once.
+const QStaticText& staticText(const QString& text, const QFont& font, int width = -1) {
+    static QCache<QString, QStaticText> texts(600);
+    const QString key = font.key() + u'|' + QString::number(width) + u'|' + text;
+    if (QStaticText* found = texts.object(key))
+        return *found;
+    auto* made = new QStaticText(
+        width < 0 ? text : QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+    made->setTextFormat(Qt::PlainText);
+    made->setPerformanceHint(QStaticText::AggressiveCaching);
+    made->prepare(QTransform(), font);
+    texts.insert(key, made);
+    return *texts.object(key);
+}
+
+// Draws `text` centred in `rect` (or at its left with `left`), vertically centred.
+void drawText(QPainter& painter, const QRect& rect, const QString& text, const QFont& font,
+              const QColor& color, bool left = false, int elideWidth = -1) {
+    const QStaticText& laidOut = staticText(text, font, elideWidth);
+    const QSizeF size = laidOut.size();
+    const qreal x = left ? rect.left() : rect.left() + (rect.width() - size.width()) / 2;
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawStaticText(QPointF(x, rect.top() + (rect.height() - size.height()) / 2), laidOut);
 }
 } // namespace
 
@@ -103,98 +201,101 @@ JsonCacheManager::Lookup GameTilePainter::picture(const Game& game, int width,
 }
 
 void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameListModel::Tile& tile,
-                            const Options& options, const JsonCacheManager::Lookup& picture) {
+                            const Options& options, const JsonCacheManager::Lookup& picture,
+                            const QColor& ground) {
     if (!tile.game)
         return;
     const Layout box = layout(rect.width());
     const Visibility shown = visibility(tile, options);
+    const qreal ratio = painter.device()->devicePixelRatioF();
     painter.save();
     painter.translate(rect.topLeft());
-    painter.setRenderHint(QPainter::Antialiasing);
 
-    QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(box.image.united(box.title)), 8, 8);
-    painter.setClipPath(rounded);
+    // Square fills, the rounded corners laid over them afterwards: much cheaper than a clip.
     if (picture.status == JsonCacheManager::Lookup::Status::Ready && !picture.image.isNull()) {
         painter.drawImage(box.image, picture.image);
-    } else if (picture.status == JsonCacheManager::Lookup::Status::Loading) {
-        painter.fillRect(box.image, QColor(0xBD, 0xBD, 0xBD));
+        if (shown.dim)
+            painter.fillRect(box.image, kDim);
     } else {
-        painter.fillRect(box.image, QColor(0xBD, 0xBD, 0xBD));
-        painter.setPen(Qt::white);
-        painter.setFont(textFont(painter, box.image.height() / 8, true));
-        painter.drawText(box.image, Qt::AlignCenter, QStringLiteral("NO IMAGE"));
+        // The grey box, dimmed or not, is one opaque fill.
+        const qreal keep = shown.dim ? 1.0 - kDim.alphaF() : 1.0;
+        painter.fillRect(box.image, QColor::fromRgbF(float(kNoImage.redF() * keep),
+                                                     float(kNoImage.greenF() * keep),
+                                                     float(kNoImage.blueF() * keep)));
+        if (picture.status != JsonCacheManager::Lookup::Status::Loading)
+            drawText(painter, box.image, QStringLiteral("NO IMAGE"),
+                     textFont(box.image.height() / 8, true), Qt::white);
     }
     painter.fillRect(box.title, kTitleBar);
-    painter.setPen(Qt::white);
-    painter.setFont(textFont(painter, box.title.height() * 2 / 5));
-    painter.drawText(
-        box.title.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
-        painter.fontMetrics().elidedText(tile.game->name, Qt::ElideRight, box.title.width() - 16));
-    if (shown.dim)
-        painter.fillRect(box.image, QColor(0, 0, 0, 110));
-    painter.setClipping(false);
+    const QFont titleFont = textFont(box.title.height() * 2 / 5);
+    drawText(painter, box.title.adjusted(8, 0, -8, 0), tile.game->name, titleFont, Qt::white, true,
+             box.title.width() - 16);
+    drawCorners(painter, box.image.united(box.title), ground);
 
-    if (shown.sensor) {
-        const QString name =
-            tile.game->sensors.isEmpty() ? QString() : tile.game->sensors.first().name();
-        painter.setFont(textFont(painter, box.sensor.height() * 3 / 5));
-        const int textWidth = painter.fontMetrics().horizontalAdvance(name) + 16;
-        const QRect pill(box.sensor.topLeft(),
-                         QSize(std::min(textWidth, box.sensor.width()), box.sensor.height()));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 230));
-        painter.drawRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
-        painter.setPen(kTitleBar);
-        painter.drawText(pill, Qt::AlignCenter, name);
+    if (shown.sensor && !tile.game->sensors.isEmpty()) {
+        const QString name = tile.game->sensors.first().name();
+        const QFont font = textFont(box.sensor.height() * 3 / 5);
+        const int textWidth = int(staticText(name, font).size().width()) + 16;
+        const QSize size(std::min(textWidth, box.sensor.width()), box.sensor.height());
+        painter.drawPixmap(
+            box.sensor.topLeft(),
+            piece(u"tile.sensor|" + name, size, ratio, [&](QPainter& into, const QRect& pill) {
+                into.setPen(Qt::NoPen);
+                into.setBrush(QColor(255, 255, 255, 230));
+                into.drawRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
+                into.setFont(font);
+                into.setPen(kTitleBar);
+                into.drawText(pill, Qt::AlignCenter, name);
+            }));
     }
-    if (shown.info) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 220));
-        painter.drawEllipse(box.info);
-        drawGlyph(painter, box.info, kInfoGlyph, kTitleBar);
-    }
+    if (shown.info)
+        painter.drawPixmap(box.info.topLeft(),
+                           roundButton(box.info.size(), ratio, QColor(255, 255, 255, 220),
+                                       kInfoGlyph, kTitleBar, 0));
     if (shown.update) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kUpdateRed);
-        painter.drawRoundedRect(box.update, box.update.height() / 2.0, box.update.height() / 2.0);
-        const QRect icon(box.update.left() + 4, box.update.top(), box.update.height(),
-                         box.update.height());
-        drawGlyph(painter, icon.adjusted(3, 3, -3, -3), kUpdateGlyph, Qt::white);
-        painter.setPen(Qt::white);
-        painter.setFont(textFont(painter, box.update.height() / 2, true));
-        painter.drawText(box.update.adjusted(icon.width(), 0, -4, 0), Qt::AlignCenter,
-                         S::current().button__update());
+        const QString label = S::current().button__update();
+        painter.drawPixmap(
+            box.update.topLeft(),
+            piece(u"tile.update|" + label, box.update.size(), ratio,
+                  [&](QPainter& into, const QRect& pill) {
+                      into.setPen(Qt::NoPen);
+                      into.setBrush(kUpdateRed);
+                      into.drawRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
+                      const QRect icon(pill.left() + 4, pill.top(), pill.height(), pill.height());
+                      drawGlyph(into, icon.adjusted(3, 3, -3, -3), kUpdateGlyph, Qt::white);
+                      into.setPen(Qt::white);
+                      into.setFont(textFont(pill.height() / 2, true));
+                      into.drawText(pill.adjusted(icon.width(), 0, -4, 0), Qt::AlignCenter, label);
+                  }));
     }
-    if (shown.favorite) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 220));
-        painter.drawEllipse(box.favorite);
-        drawGlyph(painter, box.favorite.adjusted(3, 3, -3, -3),
-                  tile.game->isFavorite ? kHeartGlyph : kHeartOutline, kUpdateRed);
-    }
+    if (shown.favorite)
+        painter.drawPixmap(box.favorite.topLeft(),
+                           roundButton(box.favorite.size(), ratio, QColor(255, 255, 255, 220),
+                                       tile.game->isFavorite ? kHeartGlyph : kHeartOutline,
+                                       kUpdateRed, 3));
     if (shown.remove) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.drawEllipse(box.remove);
-        painter.drawPixmap(box.remove.adjusted(3, 3, -3, -3),
-                           IconFont::closeCross(box.remove.height() - 6,
-                                                painter.device()->devicePixelRatioF(), Qt::white));
+        const QPixmap disc =
+            piece(QStringLiteral("tile.remove"), box.remove.size(), ratio,
+                  [&](QPainter& into, const QRect& r) {
+                      into.setPen(Qt::NoPen);
+                      into.setBrush(Qt::black);
+                      into.drawEllipse(r);
+                      into.drawPixmap(r.adjusted(3, 3, -3, -3),
+                                      IconFont::closeCross(r.height() - 6, ratio, Qt::white));
+                  });
+        painter.drawPixmap(box.remove.topLeft(), disc);
     }
-    if (shown.upgrade) {
-        painter.setPen(Qt::white);
-        painter.setFont(textFont(painter, box.centre.height() / 3, true));
-        painter.drawText(box.centre, Qt::AlignCenter, S::current().text__upgrade_plan());
-    }
+    if (shown.upgrade)
+        drawText(painter, box.centre, S::current().text__upgrade_plan(),
+                 textFont(box.centre.height() / 3, true), Qt::white);
     if (shown.download) {
         const int size = box.centre.height();
-        const QRect button(box.centre.center().x() - size / 2, box.centre.top(), size, size);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(button);
-        drawGlyph(painter, button.adjusted(5, 5, -5, -5), kDownloadGlyph, kTitleBar);
+        painter.drawPixmap(
+            QPoint(box.centre.center().x() - size / 2, box.centre.top()),
+            roundButton(QSize(size, size), ratio, Qt::white, kDownloadGlyph, kTitleBar, 5));
     }
     if (shown.progress) {
+        painter.setRenderHint(QPainter::Antialiasing);
         const GameDownloadProgress& progress = *tile.progress;
         const S& s = S::current();
         // A darker ground keeps the small texts legible on any picture.
@@ -203,10 +304,10 @@ void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameList
         painter.setBrush(QColor(0, 0, 0, 120));
         painter.drawRoundedRect(ground, 8, 8);
         painter.setPen(Qt::white);
-        painter.setFont(textFont(painter, box.progressState.height() * 3 / 5, true));
+        painter.setFont(textFont(box.progressState.height() * 3 / 5, true));
         painter.drawText(box.progressState, Qt::AlignCenter,
                          tile.updating ? s.text__updating() : s.text__downloading());
-        painter.setFont(textFont(painter, box.progressLabel.height() / 2));
+        painter.setFont(textFont(box.progressLabel.height() / 2));
         painter.drawText(box.progressLabel, Qt::AlignCenter,
                          tile.updating ? progress.updateProgressLabel()
                                        : progress.downloadProgressLabel());
@@ -234,7 +335,7 @@ void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameList
         const QString rate = progress.rateLabel();
         if (!rate.isEmpty()) {
             painter.setPen(QColor(255, 255, 255, 220));
-            painter.setFont(textFont(painter, box.progressRate.height() * 3 / 4));
+            painter.setFont(textFont(box.progressRate.height() * 3 / 4));
             painter.drawText(
                 box.progressRate, Qt::AlignCenter,
                 painter.fontMetrics().elidedText(rate, Qt::ElideRight, box.progressRate.width()));

@@ -3,6 +3,7 @@
 #include "data/json_cache_manager.h"
 #include "view/component/game/game_list_model.h"
 
+#include <QColor>
 #include <QRect>
 
 class QPainter;
@@ -59,9 +60,11 @@ public:
     // starts loading it when it is not in memory (imageReady follows). None without an icon URL.
     static JsonCacheManager::Lookup picture(const Game& game, int width, qreal devicePixelRatio,
                                             bool load = true);
-    // `picture` None: the grey "NO IMAGE" box; Loading: the grey box alone.
+    // `picture` None: the grey "NO IMAGE" box; Loading: the grey box alone. `ground` is the
+    // colour around the tile, which its rounded corners show.
     static void paint(QPainter& painter, const QRect& rect, const GameListModel::Tile& tile,
-                      const Options& options, const JsonCacheManager::Lookup& picture);
+                      const Options& options, const JsonCacheManager::Lookup& picture,
+                      const QColor& ground);
     // The pressable element at `point` (relative to the tile's top left).
     static Element elementAt(const QPoint& point, int width, const GameListModel::Tile& tile,
                              const Options& options);

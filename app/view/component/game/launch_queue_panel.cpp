@@ -24,6 +24,7 @@
 namespace {
 constexpr int kGap = 10;
 const GameTilePainter::Options kQueueTile{false, false, false, false, true};
+const QColor kPanelGround(0xEE, 0xEE, 0xEE);
 
 int tileWidthFor(int panelWidth) {
     return panelWidth * 68 / 100;
@@ -44,7 +45,7 @@ public:
                                  ? GameTilePainter::picture(*tile.game, rect.width(),
                                                             painter->device()->devicePixelRatioF())
                                  : JsonCacheManager::Lookup{};
-        GameTilePainter::paint(*painter, rect, tile, kQueueTile, picture);
+        GameTilePainter::paint(*painter, rect, tile, kQueueTile, picture, kPanelGround);
         if (option.state & QStyle::State_HasFocus) {
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
@@ -284,8 +285,9 @@ LaunchQueuePanel::LaunchQueuePanel(GameListNotifier* games, LoginUserNotifier* l
       go_(new LaunchButton(QString(), this)) {
     setObjectName(QStringLiteral("launchQueuePanel"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#launchQueuePanel { background: #EEEEEE; }"
-                                 "QListView { background: transparent; border: none; }"));
+    setStyleSheet(QStringLiteral("#launchQueuePanel { background: %1; }"
+                                 "QListView { background: %1; border: none; }")
+                      .arg(kPanelGround.name()));
     list_->setObjectName(QStringLiteral("launchQueueList"));
     static_cast<QueueList*>(list_)->followResets();
     connect(&JsonCacheManager::instance(), &JsonCacheManager::imageReady, list_->viewport(),
