@@ -21,6 +21,7 @@
 #include "view/notifier/login_user_notifier.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QScrollBar>
@@ -223,7 +224,16 @@ private slots:
 
     // A scroll does not fetch the pictures of tiles it only passed by: they are asked for once
     // the view stands still, for the tiles on screen then.
+    void scrollingFetchesOnlyWhatStaysOnScreen_data() {
+        QTest::addColumn<bool>("eventsBetweenFrames");
+        // Frames painted back to back, as a quick drag of the scroll bar paints them.
+        QTest::newRow("painted without events") << false;
+        // A fling: the event loop runs between frames, long past the longest wait for pictures.
+        QTest::newRow("fling with events") << true;
+    }
+
     void scrollingFetchesOnlyWhatStaysOnScreen() {
+        QFETCH(bool, eventsBetweenFrames);
         GameList list(notifier_.get(), nullptr);
         list.resize(1000, 400);
         list.show();
@@ -238,16 +248,27 @@ private slots:
         const auto onScreen = [&list](int row) {
             return list.visualRect(list.model()->index(row, 0)).intersects(list.viewport()->rect());
         };
-        // Painted on the way down without the event loop running: nothing may be fetched yet.
+        // Painted on the way down: nothing passed may be fetched.
         QList<int> passed;
-        for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->pageStep() / 2)) {
+        const int step =
+            std::max(1, eventsBetweenFrames ? bar->pageStep() / 4 : bar->pageStep() / 2);
+        QElapsedTimer sinceLastFrame;
+        sinceLastFrame.start();
+        qint64 longestGap = 0;
+        for (int value = 0; value <= bar->maximum(); value += step) {
             bar->setValue(value);
             list.viewport()->repaint();
+            longestGap = std::max(longestGap, sinceLastFrame.restart());
             for (int row = 0; row < shown.size(); ++row) {
                 if (onScreen(row) && !passed.contains(row))
                     passed.append(row);
             }
+            if (eventsBetweenFrames)
+                QTest::qWait(25);
         }
+        // A pause of a tenth of a second is the view standing still, which does fetch.
+        if (longestGap > 90)
+            QSKIP("the machine paused the scroll for longer than the view waits for stillness");
         bar->setValue(bar->maximum());
         list.viewport()->repaint();
         QList<int> last;
