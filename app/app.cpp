@@ -7,6 +7,7 @@
 #include "support/async.h"
 #include "support/process_exit.h"
 #include "view/component/app_scaffold.h"
+#include "view/component/platform_info_update_bar.h"
 #include "view/component/switch_user/app_user_list_modal.h"
 #include "view/page/home_page.h"
 #include "view/page/login_page.h"
@@ -80,6 +81,14 @@ void App::build() {
     // is sized to it and takes the keyboard from its first showing on.
     AppScaffold::setPlayerDialogFactory(
         [](QWidget* parent) -> QWidget* { return new AppUserListModal(parent); });
+
+    // Every screen with a header shows the launcher's own update under it; the first one shown
+    // asks the service.
+    AppScaffold::setPlatformUpdateBarFactory([](QWidget* frame) -> QWidget* {
+        Providers& providers = Providers::instance();
+        return new PlatformInfoUpdateBar(&providers.platformInfoNotifier(),
+                                         &providers.loginUserNotifier(), frame);
+    });
 
     Router& router = App::router();
     router.setRoutes({

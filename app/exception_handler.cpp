@@ -7,6 +7,7 @@
 #include "domain/exception/game_install_exception.h"
 #include "domain/exception/insufficient_space_exception.h"
 #include "domain/exception/package_exception.h"
+#include "domain/exception/platform_update_exception.h"
 #include "domain/exception/service_unreachable_exception.h"
 #include "domain/exception/tovalin_exception.h"
 #include "domain/exception/transport_exception.h"
@@ -57,8 +58,9 @@ QString spaceText(const InsufficientSpaceException& failure) {
                                                   sizeText(failure.availableBytes()));
 }
 
-// Why an installation failed, in the user's words; unexpected causes are logged in full.
-QString installFailureReason(std::exception_ptr cause, const QString& text) {
+// Why an installation (of a game, or of the launcher's new version: `release`) failed, in the
+// user's words; unexpected causes are logged in full.
+QString installFailureReason(std::exception_ptr cause, const QString& text, bool release = false) {
     try {
         std::rethrow_exception(cause);
     } catch (const InsufficientSpaceException& failure) {
@@ -66,7 +68,14 @@ QString installFailureReason(std::exception_ptr cause, const QString& text) {
     } catch (const TransportException&) {
         return S::current().error__download_interrupted();
     } catch (const PackageException&) {
-        return S::current().error__package_broken();
+        return release ? S::current().error__release_broken()
+                       : S::current().error__package_broken();
+    } catch (const TovalinException& failure) {
+        // The launcher's own refusals carry their text; its subclasses are unexpected here.
+        if (typeid(failure) == typeid(TovalinException))
+            return failure.alertMessage();
+        logUnexpected(text);
+        return S::current().error__unknown();
     } catch (const InstallationBusyException&) {
         return S::current().error__game_busy();
     } catch (const FileSystemException& failure) {
@@ -146,6 +155,9 @@ void ExceptionHandler::handleException(std::exception_ptr error) {
     } catch (const GameInstallException& failure) {
         alert(S::current().error__game_install_failed(failure.gameName()) + u'\n' +
               installFailureReason(failure.cause(), text));
+    } catch (const PlatformUpdateException& failure) {
+        alert(S::current().error__platform_update_failed() + u'\n' +
+              installFailureReason(failure.cause(), text, true));
     } catch (const InsufficientSpaceException& failure) {
         alert(spaceText(failure));
     } catch (const ServiceUnreachableException&) {

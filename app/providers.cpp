@@ -19,8 +19,11 @@
 #include "view/notifier/loading_state_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
+#include "view/notifier/platform_info_state_notifier.h"
 #include "view/notifier/profile_notifier.h"
 #include "view/notifier/replaceable_entry.h"
+
+#include <QCoreApplication>
 
 #include <optional>
 
@@ -43,6 +46,7 @@ struct Providers::Entries {
     std::shared_ptr<MenuBarStateNotifier> menuBarStateNotifier;
     std::shared_ptr<ProfileNotifier> profileNotifier;
     std::shared_ptr<FacilityProfileStateNotifier> facilityProfileNotifier;
+    std::shared_ptr<PlatformInfoStateNotifier> platformInfoNotifier;
     // Belongs to the login state it was built under.
     std::optional<ReplaceableEntry<LaunchReservedGameListNotifier>> launchQueue;
 };
@@ -79,7 +83,8 @@ Providers::~Providers() {
     const std::shared_ptr<StateNotifierBase> holders[] = {
         entries_->loginUserNotifier,    entries_->gameListNotifier,
         entries_->loadingStateNotifier, entries_->menuBarStateNotifier,
-        entries_->profileNotifier,      entries_->facilityProfileNotifier};
+        entries_->profileNotifier,      entries_->facilityProfileNotifier,
+        entries_->platformInfoNotifier};
     for (const auto& holder : holders) {
         if (holder)
             holder->retire();
@@ -182,6 +187,10 @@ void Providers::reloadUserData() {
     restartGameList();
     // The notices are restarted here, ahead of the profile, once that holder exists.
 
+    // The launcher's own update asks once per run, once there is an account to ask for.
+    if (entries_->platformInfoNotifier)
+        entries_->platformInfoNotifier->startOwned(entries_->platformInfoNotifier->syncOnce());
+
     // A profile holder created now loads on creation; a second sync would only repeat it.
     if (entries_->profileNotifier)
         entries_->profileNotifier->startOwned(entries_->profileNotifier->sync());
@@ -223,6 +232,14 @@ LoadingStateNotifier& Providers::loadingStateNotifier() {
     if (!entries_->loadingStateNotifier)
         entries_->loadingStateNotifier = StateNotifierBase::make<LoadingStateNotifier>();
     return *entries_->loadingStateNotifier;
+}
+
+PlatformInfoStateNotifier& Providers::platformInfoNotifier() {
+    if (!entries_->platformInfoNotifier)
+        entries_->platformInfoNotifier = StateNotifierBase::make<PlatformInfoStateNotifier>(
+            platformInfoRepository(), binaryDownloader(), QCoreApplication::applicationVersion(),
+            [this] { return loginUserNotifier().state().user != nullptr; });
+    return *entries_->platformInfoNotifier;
 }
 
 MenuBarStateNotifier& Providers::menuBarStateNotifier() {

@@ -17,6 +17,7 @@ class LoginUserNotifier;
 class MenuBarStateNotifier;
 class MoveRepository;
 class PlatformInfoRepository;
+class PlatformInfoStateNotifier;
 class SavedGameBinaryRepository;
 class ProfileNotifier;
 class SensorRepository;
@@ -59,6 +60,8 @@ public:
     std::shared_ptr<LaunchReservedGameListNotifier> launchReservedGameListNotifier();
     LoadingStateNotifier& loadingStateNotifier();
     MenuBarStateNotifier& menuBarStateNotifier();
+    // The launcher's own update; asks the service once, when first requested.
+    PlatformInfoStateNotifier& platformInfoNotifier();
     ProfileNotifier& profileNotifier();
     FacilityProfileStateNotifier& facilityProfileNotifier();
 

@@ -15,6 +15,11 @@ AppScaffold::OverlayFactory& playerDialogFactory() {
     return factory;
 }
 
+AppScaffold::OverlayFactory& platformUpdateBarFactory() {
+    static AppScaffold::OverlayFactory factory;
+    return factory;
+}
+
 QWidget* makeSlot(const QString& name, QWidget* parent) {
     auto* slot = new QWidget(parent);
     slot->setObjectName(name);
@@ -28,6 +33,10 @@ QWidget* makeSlot(const QString& name, QWidget* parent) {
 
 void AppScaffold::setPlayerDialogFactory(OverlayFactory factory) {
     playerDialogFactory() = std::move(factory);
+}
+
+void AppScaffold::setPlatformUpdateBarFactory(OverlayFactory factory) {
+    platformUpdateBarFactory() = std::move(factory);
 }
 
 int AppScaffold::headerHeightFor(int frameHeight) {
@@ -77,6 +86,8 @@ AppScaffold::AppScaffold(Fields fields, QWidget* content, QWidget* parent)
 
     indicator_ = new AppIndicator(stack_, this);
 
+    if (platformUpdateSlot_ && platformUpdateBarFactory())
+        setPlatformUpdateBar(platformUpdateBarFactory()(this));
     if (playerDialogFactory())
         setPlayerDialog(playerDialogFactory()(this));
 }

@@ -58,6 +58,9 @@ public:
     // the scaffold it covers.
     using OverlayFactory = std::function<QWidget*(QWidget* parent)>;
     static void setPlayerDialogFactory(OverlayFactory factory);
+    // Builds the launcher's update bar for every scaffold with a header created afterwards;
+    // `parent` is the scaffold, whose height the bar follows.
+    static void setPlatformUpdateBarFactory(OverlayFactory factory);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,0 +1,5 @@
+#include "support/installer_trust.h"
+
+InstallerTrust::Verdict InstallerTrust::check(const std::wstring&) {
+    return {true, {}};
+}

@@ -1,0 +1,214 @@
+#include "view/notifier/platform_info_state_notifier.h"
+
+#include "data/app_phase.h"
+#include "data/file_download.h"
+#include "data/logger/logger.h"
+#include "data/package_unpacker.h"
+#include "domain/exception/platform_update_exception.h"
+#include "domain/exception/tovalin_exception.h"
+#include "l10n/s.h"
+#include "support/async.h"
+#include "support/installer_trust.h"
+#include "view/notifier/game_list_notifier.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QLockFile>
+#include <QProcess>
+
+#include <chrono>
+
+namespace {
+QString lockPath(const QString& dataDir) {
+    return dataDir + QStringLiteral("/tovalin-base.lock");
+}
+
+// Downloaded beside the release folder, which the unpacking replaces as a whole, and moved into it
+// afterwards.
+QString downloadPath(const QString& dataDir) {
+    return dataDir + QStringLiteral("/tovalin-base.zip");
+}
+
+bool isLoopback(const QString& host) {
+    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+} // namespace
+
+PlatformInfoStateNotifier::PlatformInfoStateNotifier(
+    std::shared_ptr<PlatformInfoRepository> repository,
+    std::shared_ptr<BinaryDownloader> downloader, QString runningVersion,
+    std::function<bool()> accountLoaded)
+    : repository_(std::move(repository)), downloader_(std::move(downloader)),
+      runningVersion_(std::move(runningVersion)), accountLoaded_(std::move(accountLoaded)) {
+    dots_.setParent(this);
+    dots_.setObjectName(QStringLiteral("platformInfoDots"));
+    dots_.setInterval(std::chrono::milliseconds(300));
+    connect(&dots_, &QTimer::timeout, this, [this] {
+        try {
+            tick();
+        } catch (...) {
+            Async::reportFailure(std::current_exception());
+        }
+    });
+}
+
+void PlatformInfoStateNotifier::start() {
+    // Before an account is loaded the answer could only be a refusal (or, with the service gone,
+    // an alert over the screen that already says so).
+    if (!accountLoaded_ || accountLoaded_())
+        startOwned(syncOnce());
+}
+
+QCoro::Task<void> PlatformInfoStateNotifier::syncOnce() {
+    const auto keep = keepAlive();
+    if (answered_ || asking_)
+        co_return;
+    asking_ = true;
+    try {
+        co_await sync();
+    } catch (...) {
+        asking_ = false;
+        throw;
+    }
+    asking_ = false;
+    answered_ = true;
+}
+
+void PlatformInfoStateNotifier::tick() {
+    update([](PlatformInfoState& state) {
+        state.downloadIndicator = u'.' + QString(state.downloadIndicator.size() % 4, u'.');
+    });
+    if (state().updateStatus != PlatformInfoUpdateStatus::DOWNLOADING)
+        dots_.stop();
+}
+
+QCoro::Task<void> PlatformInfoStateNotifier::sync() {
+    const auto keep = keepAlive();
+    const Version version = Version::parse(runningVersion_.section(u'+', 0, 0));
+    const std::optional<PlatformInfo> latest = co_await repository_->latest(version);
+    update([&latest](PlatformInfoState& state) {
+        state.latest = latest;
+        state.updateStatus = latest ? std::optional(PlatformInfoUpdateStatus::READY) : std::nullopt;
+    });
+}
+
+void PlatformInfoStateNotifier::checkReleaseUrl(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && !url.host().isEmpty()) {
+        if (scheme == u"https")
+            return;
+        if (scheme == u"http" && isLoopback(url.host()) &&
+            AppPhase::instance().environment() == Environment::Local)
+            return;
+    }
+    throw TovalinException(std::nullopt, S::current().error__release_url_insecure(),
+                           u"Release URL refused: " + url.toString(QUrl::RemoveUserInfo));
+}
+
+QCoro::Task<void> PlatformInfoStateNotifier::download() {
+    const auto keep = keepAlive();
+    const std::optional<PlatformInfo> latest = state().latest;
+    if (!latest)
+        throw TovalinException(std::nullopt, S::current().error__new_version_not_exists());
+    if (state().updateStatus == PlatformInfoUpdateStatus::DOWNLOADING)
+        co_return;
+    dots_.start();
+    update([](PlatformInfoState& state) {
+        state.updateStatus = PlatformInfoUpdateStatus::DOWNLOADING;
+    });
+    std::exception_ptr failure;
+    try {
+        const QString folder = co_await receiveAndUnpack(latest->url);
+        update([&folder](PlatformInfoState& state) {
+            state.binaryDir = folder;
+            state.updateStatus = PlatformInfoUpdateStatus::DOWNLOADED;
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    // The bar offers the download again; the dots stop at their next tick.
+    update([](PlatformInfoState& state) { state.updateStatus = PlatformInfoUpdateStatus::READY; });
+    throw PlatformUpdateException(failure, Async::describe(failure));
+}
+
+QCoro::Task<QString> PlatformInfoStateNotifier::receiveAndUnpack(QUrl url) {
+    checkReleaseUrl(url);
+    const QString dataDir = co_await GameListNotifier::documentDir();
+    // Two launchers on this machine must not write the same files.
+    QLockFile lock(lockPath(dataDir));
+    if (!lock.tryLock(0))
+        throw TovalinException(std::nullopt, S::current().error__release_busy(),
+                               u"Another launcher holds " + lockPath(dataDir));
+    const QString downloaded = downloadPath(dataDir);
+    {
+        FileDownload file(downloader_, url.toString(), downloaded);
+        co_await file.open();
+        co_await file.finish();
+    }
+    const QString folder = releaseDir(dataDir);
+    try {
+        co_await PackageUnpacker::unpack(downloaded, folder);
+    } catch (...) {
+        QFile::remove(downloaded);
+        throw;
+    }
+    // The archive stays next to the unpacked files.
+    QFile::remove(archivePath(dataDir));
+    if (!QFile::rename(downloaded, archivePath(dataDir))) {
+        log().info(u"The release archive could not be moved into " + folder);
+        QFile::remove(downloaded);
+    }
+    co_return folder;
+}
+
+QCoro::Task<void> PlatformInfoStateNotifier::launchInstaller() {
+    const auto keep = keepAlive();
+    const std::optional<QString> folder = state().binaryDir;
+    if (!folder)
+        throw TovalinException(std::nullopt, S::current().error__new_version_not_exists());
+    const std::optional<InstallerCommand> command = installerCommand(*folder);
+    if (!command)
+        throw std::runtime_error(
+            QString(u"No installer (\".msi\" or \"Setup.exe\") in " + *folder).toStdString());
+    const InstallerTrust::Verdict verdict =
+        InstallerTrust::check(QDir::toNativeSeparators(command->installer).toStdWString());
+    if (!verdict.trusted)
+        throw TovalinException(std::nullopt, S::current().error__installer_untrusted(),
+                               u"Installer refused: " + command->installer + u": " +
+                                   QString::fromStdString(verdict.reason));
+    if (!QProcess::startDetached(command->program, command->arguments))
+        throw TovalinException(std::nullopt, S::current().error__installer_could_not_start(),
+                               u"The installer could not be started: " + command->installer);
+    log().info(u"Installer started: " + command->installer);
+    co_return;
+}
+
+std::optional<PlatformInfoStateNotifier::InstallerCommand>
+PlatformInfoStateNotifier::installerCommand(const QString& folder) {
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        if (path.endsWith(u".msi"))
+            return InstallerCommand{path,
+                                    QStringLiteral("msiexec"),
+                                    {QStringLiteral("/i"), QString(path).replace(u'/', u'\\')}};
+        if (path.endsWith(u"Setup.exe"))
+            return InstallerCommand{path, path, {}};
+    }
+    return std::nullopt;
+}
+
+QString PlatformInfoStateNotifier::releaseDir(const QString& dataDir) {
+    return dataDir + QStringLiteral("/tovalin-base");
+}
+
+QString PlatformInfoStateNotifier::archivePath(const QString& dataDir) {
+    return releaseDir(dataDir) + QStringLiteral("/binary.zip");
+}
