@@ -15,6 +15,11 @@ AppScaffold::OverlayFactory& playerDialogFactory() {
     return factory;
 }
 
+AppScaffold::OverlayFactory& noticeListFactory() {
+    static AppScaffold::OverlayFactory factory;
+    return factory;
+}
+
 QWidget* makeSlot(const QString& name, QWidget* parent) {
     auto* slot = new QWidget(parent);
     slot->setObjectName(name);
@@ -28,6 +33,10 @@ QWidget* makeSlot(const QString& name, QWidget* parent) {
 
 void AppScaffold::setPlayerDialogFactory(OverlayFactory factory) {
     playerDialogFactory() = std::move(factory);
+}
+
+void AppScaffold::setNoticeListFactory(OverlayFactory factory) {
+    noticeListFactory() = std::move(factory);
 }
 
 int AppScaffold::headerHeightFor(int frameHeight) {
@@ -74,6 +83,8 @@ AppScaffold::AppScaffold(Fields fields, QWidget* content, QWidget* parent)
     column->addWidget(contentArea_, 1);
 
     menuBar_ = new AppMenuBar(stack_);
+    if (noticeListFactory())
+        setNoticeList(noticeListFactory()(stack_));
 
     indicator_ = new AppIndicator(stack_, this);
 

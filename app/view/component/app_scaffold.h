@@ -58,6 +58,9 @@ public:
     // the scaffold it covers.
     using OverlayFactory = std::function<QWidget*(QWidget* parent)>;
     static void setPlayerDialogFactory(OverlayFactory factory);
+    // Builds the notice list for every scaffold created afterwards, as a child of `parent`, the
+    // area it covers.
+    static void setNoticeListFactory(OverlayFactory factory);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
