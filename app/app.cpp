@@ -7,8 +7,11 @@
 #include "support/async.h"
 #include "support/process_exit.h"
 #include "view/component/app_scaffold.h"
+#include "view/component/information/information_list_modal.h"
+#include "view/component/my_app_bar.h"
 #include "view/component/platform_info_update_bar.h"
 #include "view/component/switch_user/app_user_list_modal.h"
+#include "view/notifier/information_notifier.h"
 #include "view/page/home_page.h"
 #include "view/page/login_page.h"
 #include "view/page/maintenance_page.h"
@@ -19,6 +22,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLocale>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -81,6 +85,19 @@ void App::build() {
     // is sized to it and takes the keyboard from its first showing on.
     AppScaffold::setPlayerDialogFactory(
         [](QWidget* parent) -> QWidget* { return new AppUserListModal(parent); });
+    // And the notices: the bell of every header and the dialog of every frame follow the one
+    // holder, which loads the notices as the first screen is built.
+    const QPointer<InformationNotifier> notices = &Providers::instance().informationNotifier();
+    MyAppBar::setNoticeSource(
+        {[notices] { return notices ? notices->state().informationBadgeCount() : 0; },
+         notices.data(),
+         [notices] {
+             if (notices)
+                 notices->toggleAllInformation();
+         }});
+    AppScaffold::setNoticeListFactory([](QWidget* parent) -> QWidget* {
+        return new InformationListModal(Providers::instance().informationNotifier(), parent);
+    });
 
     // Every screen with a header shows the launcher's own update under it; the first one shown
     // asks the service.

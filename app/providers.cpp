@@ -15,6 +15,7 @@
 #include "support/async.h"
 #include "view/notifier/facility_profile_state_notifier.h"
 #include "view/notifier/game_list_notifier.h"
+#include "view/notifier/information_notifier.h"
 #include "view/notifier/launch_reserved_game_list_notifier.h"
 #include "view/notifier/loading_state_notifier.h"
 #include "view/notifier/login_user_notifier.h"
@@ -47,6 +48,7 @@ struct Providers::Entries {
     std::shared_ptr<ProfileNotifier> profileNotifier;
     std::shared_ptr<FacilityProfileStateNotifier> facilityProfileNotifier;
     std::shared_ptr<PlatformInfoStateNotifier> platformInfoNotifier;
+    std::shared_ptr<InformationNotifier> informationNotifier;
     // Belongs to the login state it was built under.
     std::optional<ReplaceableEntry<LaunchReservedGameListNotifier>> launchQueue;
 };
@@ -84,7 +86,7 @@ Providers::~Providers() {
         entries_->loginUserNotifier,    entries_->gameListNotifier,
         entries_->loadingStateNotifier, entries_->menuBarStateNotifier,
         entries_->profileNotifier,      entries_->facilityProfileNotifier,
-        entries_->platformInfoNotifier};
+        entries_->platformInfoNotifier, entries_->informationNotifier};
     for (const auto& holder : holders) {
         if (holder)
             holder->retire();
@@ -156,6 +158,9 @@ void Providers::setMoveRepository(std::shared_ptr<MoveRepository> repository) {
 void Providers::setGameRepository(std::shared_ptr<GameRepository> repository) {
     entries_->gameRepository = std::move(repository);
 }
+void Providers::setInformationRepository(std::shared_ptr<InformationRepository> repository) {
+    entries_->informationRepository = std::move(repository);
+}
 
 LoginUserNotifier& Providers::loginUserNotifier() {
     if (!entries_->loginUserNotifier) {
@@ -185,7 +190,11 @@ LoginUserNotifier& Providers::loginUserNotifier() {
 
 void Providers::reloadUserData() {
     restartGameList();
-    // The notices are restarted here, ahead of the profile, once that holder exists.
+    // Notices created now load on creation; a second sync would only repeat it.
+    if (entries_->informationNotifier)
+        entries_->informationNotifier->startOwned(entries_->informationNotifier->sync());
+    else
+        informationNotifier();
 
     // The launcher's own update asks once per run, once there is an account to ask for.
     if (entries_->platformInfoNotifier)
@@ -275,4 +284,11 @@ FacilityProfileStateNotifier& Providers::facilityProfileNotifier() {
             });
     }
     return *entries_->facilityProfileNotifier;
+}
+
+InformationNotifier& Providers::informationNotifier() {
+    if (!entries_->informationNotifier)
+        entries_->informationNotifier =
+            StateNotifierBase::make<InformationNotifier>(informationRepository());
+    return *entries_->informationNotifier;
 }

@@ -10,6 +10,7 @@ class FacilityProfileStateNotifier;
 class FacilityRepository;
 class GameListNotifier;
 class GameRepository;
+class InformationNotifier;
 class InformationRepository;
 class LaunchReservedGameListNotifier;
 class LoadingStateNotifier;
@@ -64,6 +65,8 @@ public:
     PlatformInfoStateNotifier& platformInfoNotifier();
     ProfileNotifier& profileNotifier();
     FacilityProfileStateNotifier& facilityProfileNotifier();
+    // Loads the notices on creation and opens the important unread ones once.
+    InformationNotifier& informationNotifier();
 
     // Tests: put a repository in place before its first request.
     void setUserRepository(std::shared_ptr<UserRepository> repository);
@@ -71,6 +74,7 @@ public:
     void setSensorRepository(std::shared_ptr<SensorRepository> repository);
     void setMoveRepository(std::shared_ptr<MoveRepository> repository);
     void setGameRepository(std::shared_ptr<GameRepository> repository);
+    void setInformationRepository(std::shared_ptr<InformationRepository> repository);
 
 private:
     // What every account the login session loads refreshes.

@@ -536,6 +536,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/maintenance"), 5000);
         QCOMPARE(page()->findChild<QLabel*>(QStringLiteral("maintenanceMessage"))->text(),
                  QStringLiteral("Under maintenance"));
+        // The first refusal leads here while the start's later requests (the account's is asked
+        // for last) are still answered: one handled after the reload would lead back.
+        QTRY_VERIFY_WITH_TIMEOUT(Providers::instance().loginUserNotifier().hasFirstSyncEnded(),
+                                 5000);
 
         env_->server().setScenario(DevScenario{});
         click(QStringLiteral("maintenanceReloadButton"));

@@ -103,20 +103,27 @@ class HomeScreenTest : public QObject {
     AuthPtr login_;
     QTemporaryDir workDir_;
 
-    // The facility account's home screen, its catalogue loaded.
+    // The facility account's home screen, its catalogue loaded and the important notice it opens
+    // with closed, as a person would first.
     bool startHome() {
         login_ = env_->storeLogin(kFacilityAccount);
         app_ = std::make_unique<App>(Language::ENGLISH);
         app_->resize(1280, 720);
         app_->show();
-        return QTest::qWaitFor(
+        const bool loaded = QTest::qWaitFor(
             [] {
                 const auto* grid = child<QListView>(u"gameList"_s);
+                const auto* noticesOk = child<QAbstractButton>(u"informationOkButton"_s);
                 return session().state().facilityUsers.size() == 4 &&
                        Router::instance().location() == u"/" && grid &&
-                       grid->model()->rowCount() > 0 && child<QListView>(u"launchQueueList"_s);
+                       grid->model()->rowCount() > 0 && child<QListView>(u"launchQueueList"_s) &&
+                       noticesOk && noticesOk->isVisible();
             },
             10000);
+        if (!loaded)
+            return false;
+        QTest::mouseClick(child<QAbstractButton>(u"informationOkButton"_s), Qt::LeftButton);
+        return !child<QAbstractButton>(u"informationOkButton"_s)->isVisible();
     }
 
     static bool install(qint64 gameId) {

@@ -399,9 +399,10 @@ private slots:
         scenario.profileNotRegistered = true;
         env_->server().setScenario(scenario);
         env_->storeLogin(kEmptyPlayer);
-        // The catalogue would meet the unregistered profile too and lead to its screen; this test
-        // opens the form from the home screen's menu first.
-        for (const char* path : {"/v1/sensors", "/v1/moves", "/v1/games/search"})
+        // The catalogue and the notices would meet the unregistered profile too and lead to its
+        // screen; this test opens the form from the home screen's menu first.
+        for (const char* path :
+             {"/v1/sensors", "/v1/moves", "/v1/games/search", "/v1/informations"})
             env_->server().setScriptedAnswer(
                 QStringLiteral("GET"), QString::fromLatin1(path),
                 ScriptedAnswer::json(200, nlohmann::ordered_json::array()));

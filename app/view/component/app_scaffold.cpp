@@ -20,6 +20,11 @@ AppScaffold::OverlayFactory& platformUpdateBarFactory() {
     return factory;
 }
 
+AppScaffold::OverlayFactory& noticeListFactory() {
+    static AppScaffold::OverlayFactory factory;
+    return factory;
+}
+
 QWidget* makeSlot(const QString& name, QWidget* parent) {
     auto* slot = new QWidget(parent);
     slot->setObjectName(name);
@@ -37,6 +42,10 @@ void AppScaffold::setPlayerDialogFactory(OverlayFactory factory) {
 
 void AppScaffold::setPlatformUpdateBarFactory(OverlayFactory factory) {
     platformUpdateBarFactory() = std::move(factory);
+}
+
+void AppScaffold::setNoticeListFactory(OverlayFactory factory) {
+    noticeListFactory() = std::move(factory);
 }
 
 int AppScaffold::headerHeightFor(int frameHeight) {
@@ -83,6 +92,8 @@ AppScaffold::AppScaffold(Fields fields, QWidget* content, QWidget* parent)
     column->addWidget(contentArea_, 1);
 
     menuBar_ = new AppMenuBar(stack_);
+    if (noticeListFactory())
+        setNoticeList(noticeListFactory()(stack_));
 
     indicator_ = new AppIndicator(stack_, this);
 

@@ -61,6 +61,9 @@ public:
     // Builds the launcher's update bar for every scaffold with a header created afterwards;
     // `parent` is the scaffold, whose height the bar follows.
     static void setPlatformUpdateBarFactory(OverlayFactory factory);
+    // Builds the notice list for every scaffold created afterwards, as a child of `parent`, the
+    // area it covers.
+    static void setNoticeListFactory(OverlayFactory factory);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -21,7 +21,7 @@ void ModalBarrier::dismissAll(QWidget* root) {
     // every screen, which follow one session state).
     for (const QPointer<ModalBarrier>& barrier : std::as_const(shown)) {
         if (barrier && barrier->isVisible())
-            barrier->dismiss();
+            barrier->dismissWithScreen();
     }
 }
 

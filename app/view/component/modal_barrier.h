@@ -14,14 +14,17 @@ public:
     // "Close" in the UI language.
     static QString closeText();
 
-    // Dismisses every barrier shown within `root` (dialogs, menus), as a click beside its panel
-    // would, the last created first.
+    // Dismisses every barrier shown within `root` (dialogs, menus) because the screen they belong
+    // to is being left (see dismissWithScreen), the last created first.
     static void dismissAll(QWidget* root);
 
 protected:
     // Where the panel lies, in this widget's coordinates.
     virtual QRect panelGeometry() const = 0;
     virtual void dismiss() = 0;
+    // The screen below is being left: as a click beside the panel, unless what that click sets
+    // off only makes sense on the screen left.
+    virtual void dismissWithScreen() { dismiss(); }
 
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -98,11 +98,16 @@ MyAppBar::MyAppBar(bool hideAccountArea, Text title, Text subTitle, int barHeigh
             Async::startDetached(
                 Providers::instance().loginUserNotifier().toggleAppUserListModal());
         });
-        noticesButton_ = iconButton(QStringLiteral("noticesButton"), QStringLiteral("Notices"),
-                                    kBellGlyph, QStringLiteral("!"), accountArea_);
+        noticesButton_ =
+            iconButton(QStringLiteral("noticesButton"), S::current().label__information(),
+                       kBellGlyph, QStringLiteral("!"), accountArea_);
         connect(noticesButton_, &QToolButton::clicked, this, [] {
-            if (noticeSource().toggle)
-                noticeSource().toggle();
+            try {
+                if (noticeSource().toggle)
+                    noticeSource().toggle();
+            } catch (...) {
+                Async::reportFailure(std::current_exception());
+            }
         });
         badge_ = new QLabel(noticesButton_);
         badge_->setObjectName(QStringLiteral("noticesBadge"));
@@ -147,6 +152,8 @@ void MyAppBar::setUnreadCount(int count) {
     if (count == unreadCount_)
         return;
     unreadCount_ = count;
+    if (!hideAccountArea_)
+        describeNotices();
     relayout();
 }
 
@@ -163,8 +170,16 @@ void MyAppBar::refresh() {
                     : QString();
         userNameLabel_->setVisible(hasName);
         userNameLabel_->setAccessibleName(userNameText_);
+        describeNotices();
     }
     relayout();
+}
+
+void MyAppBar::describeNotices() {
+    const S& s = S::current();
+    noticesButton_->setAccessibleName(s.label__information());
+    noticesButton_->setAccessibleDescription(
+        unreadCount_ > 0 ? s.label__unread() + u": " + QString::number(unreadCount_) : QString());
 }
 
 void MyAppBar::resizeEvent(QResizeEvent*) {
@@ -230,10 +245,12 @@ void MyAppBar::relayout() {
     badge_->setText(QString::number(unreadCount_));
     const int badgeWidth =
         std::max(badgeSize, QFontMetrics(badgeFont).horizontalAdvance(badge_->text()) + 8);
-    badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white;"
-                                         " border-radius: %2px; }")
-                              .arg(kBadgeColor.name())
-                              .arg(badgeSize / 2));
+    // A style sheet polishes and repaints the label: set only when the circle's size changes.
+    if (badge_->height() != badgeSize || badge_->styleSheet().isEmpty())
+        badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white;"
+                                             " border-radius: %2px; }")
+                                  .arg(kBadgeColor.name())
+                                  .arg(badgeSize / 2));
     badge_->setGeometry(noticesButton_->width() - badgeWidth, 0, badgeWidth, badgeSize);
     badge_->setVisible(unreadCount_ > 0);
 

@@ -51,6 +51,8 @@ protected:
 private:
     void refresh();
     void relayout();
+    // The bell's accessible texts in the current language, with the unread count.
+    void describeNotices();
 
     bool hideAccountArea_;
     Text title_;
