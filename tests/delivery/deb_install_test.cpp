@@ -60,7 +60,7 @@ QSet<QString> dependencyNames(const QString& field) {
 }
 
 // The keys of the [Desktop Entry] group.
-QHash<QString, QString> desktopEntry(const QString& path) {
+QHash<QString, QString> readDesktopEntry(const QString& path) {
     QFile file(path);
     QHash<QString, QString> entry;
     if (!file.open(QIODevice::ReadOnly))
@@ -180,7 +180,7 @@ private slots:
     void desktopEntry() {
         QFETCH(QString, key);
         QFETCH(QString, value);
-        const auto entry = desktopEntry(desktopFile());
+        const auto entry = readDesktopEntry(desktopFile());
         QVERIFY(!entry.isEmpty());
         QCOMPARE(entry.value(key), value);
     }
@@ -188,7 +188,7 @@ private slots:
     // Exec names the installed command (the path it has once the package is installed), and the
     // entry passes the desktop-file validator.
     void desktopEntryStartsTheInstalledCommand() {
-        QString exec = desktopEntry(desktopFile()).value(QStringLiteral("Exec"));
+        QString exec = readDesktopEntry(desktopFile()).value(QStringLiteral("Exec"));
         if (exec.startsWith(u'"') && exec.endsWith(u'"'))
             exec = exec.mid(1, exec.size() - 2);
         QCOMPARE(exec, QStringLiteral("/usr/bin/tovalin_base"));
@@ -196,7 +196,7 @@ private slots:
                  QFileInfo(host_).canonicalFilePath());
 
         const Result validated = run(QStringLiteral("desktop-file-validate"), {desktopFile()});
-        QVERIFY2(validated.exitCode == 0, (validated.out + validated.err).constData());
+        QVERIFY2(validated.exitCode == 0, QByteArray(validated.out + validated.err).constData());
     }
 
     void iconsInTheTheme_data() {
