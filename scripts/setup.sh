@@ -13,6 +13,7 @@ PACKAGES=(
     libcpp-httplib-dev libxkbcommon-dev
     xvfb xauth fonts-noto-cjk fonts-material-design-icons-iconfont
     gnome-keyring dbus dbus-x11 libsecret-1-0 libsecret-1-dev
+    g++-mingw-w64 desktop-file-utils
 )
 
 missing=()

@@ -1,5 +1,6 @@
 // Draws the launcher's own artwork: the logo, the picture of a user without one, and the window
-// icon. Run by hand after a change; the outputs are committed under assets/ and host/resources/.
+// icon (an .ico for Windows, PNGs for Linux desktops). Run by hand after a change; the outputs are
+// committed under assets/ and host/resources/.
 //   cmake --build build --target tovalin_artwork && build/tools/artwork/tovalin_artwork <repo root>
 
 #include <QBuffer>
@@ -81,12 +82,14 @@ QImage noUser() {
     return image;
 }
 
-QImage windowIcon() {
-    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+// The window icon at `size` pixels square: the mark with a margin of one pixel in 48.
+QImage windowIcon(int size = 48) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    drawMark(painter, QRectF(1, 1, 46, 46));
+    const double margin = size / 48.0;
+    drawMark(painter, QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
     return image;
 }
 
@@ -126,6 +129,13 @@ int main(int argc, char** argv) {
     ok = save(noUser(), root + QStringLiteral("/assets/images/icon_no_user.png")) && ok;
     QFile ico(root + QStringLiteral("/host/resources/tovalin_base.ico"));
     ok = ico.open(QIODevice::WriteOnly) && ico.write(icoFrom(windowIcon())) > 0 && ok;
+    // The same icon for Linux desktops, installed into the hicolor theme.
+    for (const int size : {48, 256}) {
+        const QString name = QString::number(size) + u'x' + QString::number(size);
+        ok = save(windowIcon(size),
+                  root + u"/host/resources/hicolor/" + name + u"/apps/tovalin_base.png") &&
+             ok;
+    }
     if (!ok)
         std::fputs("could not write the artwork\n", stderr);
     return ok ? 0 : 1;
