@@ -14,6 +14,11 @@ foreach(list SOURCES INCLUDES DEFINES FLAGS NATIVE_INCLUDES)
     string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
 
+# "/usr/include/" and "/usr/include" are one folder.
+foreach(list INCLUDES NATIVE_INCLUDES)
+    list(TRANSFORM ${list} REPLACE "/+$" "")
+    list(REMOVE_DUPLICATES ${list})
+endforeach()
 set(include_flags)
 list(REMOVE_ITEM INCLUDES ${NATIVE_INCLUDES})
 foreach(folder IN LISTS INCLUDES)
