@@ -34,6 +34,9 @@ protected:
     void setContent(QWidget* content);
     // Absent texts leave their line out.
     void setTitle(std::optional<QString> title);
+    // Without the frame's header band the content starts at the panel's top edge: for a dialog
+    // that draws a header of its own (and its own close button).
+    void setHeaderShown(bool shown);
     void setSubTitle(std::optional<QString> subTitle);
 
     // The panel's place over a host of `available` size.
@@ -71,4 +74,5 @@ private:
     QWidget* content_ = nullptr;
 
     QPointer<QWidget> previousFocus_;
+    bool headerShown_ = true;
 };
