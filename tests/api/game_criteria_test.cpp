@@ -361,6 +361,9 @@ private slots:
                          .data(GameCriteriaListModel::SelectedRole)
                          .toBool());
         QCOMPARE(dialog->grid()->accessibleName(), CriteriaKindExt::label(kind));
+        // Titled with the kind.
+        QCOMPARE(dialog->findChild<QLabel*>(u"selectCriteriaTitle"_s)->text(),
+                 CriteriaKindExt::label(kind));
     }
 
     void namesFollowTheStoredLanguage_data() {

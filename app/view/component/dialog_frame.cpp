@@ -278,13 +278,18 @@ void DialogFrame::paintEvent(QPaintEvent*) {
             panel.adjusted(-spread, -spread + kShadowOffsetY, spread, spread + kShadowOffsetY),
             kCornerRadius + spread, kCornerRadius + spread);
     }
-    painter.setBrush(kPanelColor);
-    painter.drawRoundedRect(panel, kCornerRadius, kCornerRadius);
+    paintPanel(painter, panel);
     if (headerShown_ && (title_ || subTitle_)) {
         const qreal divider = panel.top() + header_->height() - 0.5;
         painter.setPen(QPen(kDividerColor, 1));
         painter.drawLine(QPointF(panel.left(), divider), QPointF(panel.right(), divider));
     }
+}
+
+void DialogFrame::paintPanel(QPainter& painter, const QRectF& panel) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kPanelColor);
+    painter.drawRoundedRect(panel, kCornerRadius, kCornerRadius);
 }
 
 void DialogFrame::showEvent(QShowEvent* event) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QToolButton;
 
 // The frame of every in-window dialog: a barrier dimming the whole of its parent, the overlay
@@ -43,6 +44,10 @@ protected:
     virtual QRect panelRect(QSize available) const = 0;
     // The close cross closes as a click beside the panel does, unless overridden.
     virtual void closeButtonPressed();
+    // Paints the panel's ground at `panel` (this widget's coordinates): white with rounded
+    // corners, unless overridden. The panel's mask cuts its children in whole pixels, so the
+    // smooth edge of the corners is this painting.
+    virtual void paintPanel(QPainter& painter, const QRectF& panel);
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

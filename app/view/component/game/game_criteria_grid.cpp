@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -22,7 +23,7 @@ constexpr int kRadius = 8;
 
 QFont labelFont(const QFont& base, int height) {
     QFont font = base;
-    font.setPixelSize(std::max(8, height * 9 / 20));
+    font.setPixelSize(std::max(8, height / 2));
     font.setWeight(QFont::DemiBold);
     return font;
 }
@@ -208,8 +209,11 @@ void GameCriteriaGrid::resizeEvent(QResizeEvent* event) {
 
 void GameCriteriaGrid::updateGeometryOfTiles() {
     // Room for the scroll bar is kept whether it shows or not, so its coming and going does not
-    // change the tiles' size (and with it whether it is needed).
-    const int width = this->width() - verticalScrollBar()->sizeHint().width();
+    // change the tiles' size (and with it whether it is needed); Qt's icon layout keeps the same
+    // room, and wraps a row that would reach its last pixel.
+    const int scrollBar =
+        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const int width = this->width() - scrollBar - 1;
     const int tileWidth = std::max(40, width / kColumns - kGap);
     const QSize size(tileWidth, tileWidth * 3 / 4);
     if (size == tileSize_ && gridSize().isValid())

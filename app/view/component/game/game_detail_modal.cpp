@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -248,6 +249,20 @@ void GameDetailModal::relayoutBody() {
         font.setWeight(QFont::Bold);
         label->setFont(font);
     }
+}
+
+void GameDetailModal::paintPanel(QPainter& painter, const QRectF& panel) {
+    // The strip's rounded top corners are painted dark, not white under the dark strip: the
+    // white edge would show as a light fringe around it.
+    const qreal strip = header_->height();
+    painter.save();
+    painter.setClipRect(
+        QRectF(panel.left(), panel.top() + strip, panel.width(), panel.height() - strip));
+    DialogFrame::paintPanel(painter, panel);
+    painter.setClipRect(QRectF(panel.left(), panel.top(), panel.width(), strip));
+    painter.setBrush(kHeaderColor);
+    painter.drawRoundedRect(panel, kCornerRadius, kCornerRadius);
+    painter.restore();
 }
 
 bool GameDetailModal::eventFilter(QObject* watched, QEvent* event) {

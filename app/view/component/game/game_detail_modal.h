@@ -31,6 +31,7 @@ protected:
     void dismiss() override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintPanel(QPainter& painter, const QRectF& panel) override;
 
 private:
     QWidget* buildHeader();

@@ -24,8 +24,9 @@ SelectGameCriteriaModal::SelectGameCriteriaModal(CriteriaKind kind, GameListNoti
       games_(games) {
     setObjectName(QStringLiteral("selectCriteriaModal"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The kind as the title, so the dialog says what is being chosen.
     const QString label = CriteriaKindExt::label(kind_);
-    panel()->setAccessibleName(label);
+    setTitle(label);
 
     model_ = new GameCriteriaListModel(games, kind_, std::move(selection), this);
     auto* content = new QWidget;
