@@ -361,6 +361,16 @@ private slots:
                          .data(GameCriteriaListModel::SelectedRole)
                          .toBool());
         QCOMPARE(dialog->grid()->accessibleName(), CriteriaKindExt::label(kind));
+        // Four tiles a row, 12 pixels apart, 4 : 3, in a grid 60 % of the panel wide.
+        const GameCriteriaGrid* grid = dialog->grid();
+        const QRect first = grid->tileRect(0);
+        QCOMPARE(first.width() * 3 / 4, first.height());
+        for (int row = 1; row < 4; ++row) {
+            QCOMPARE(grid->tileRect(row).top(), first.top());
+            QCOMPARE(grid->tileRect(row).left() - grid->tileRect(row - 1).right() - 1, 12);
+        }
+        QCOMPARE(grid->tileRect(4).top() - grid->tileRect(0).bottom() - 1, 12);
+        QVERIFY(qAbs(grid->width() - dialog->panel()->width() * 0.6) <= 1);
         // Titled with the kind.
         QCOMPARE(dialog->findChild<QLabel*>(u"selectCriteriaTitle"_s)->text(),
                  CriteriaKindExt::label(kind));
@@ -731,6 +741,20 @@ private slots:
         QVERIFY2(qAbs(header->height() * 9 - body->height() * 2) <= 11,
                  qPrintable(u"%1 : %2"_s.arg(header->height()).arg(body->height())));
         QCOMPARE(dialog->panel()->geometry(), QRect(128, 72, 1024, 576));
+
+        // The strip's rounded corners show no light fringe: nothing in the corner is lighter than
+        // the dimmed screen beside the panel or the strip.
+        const QImage shot = app_->grab().toImage();
+        const QPoint corner = dialog->panel()->geometry().topLeft();
+        const int beside = qGray(shot.pixel(corner - QPoint(1, 1)));
+        const int strip = qGray(shot.pixel(corner + QPoint(24, 24)));
+        int lightest = 0;
+        for (int y = 0; y < DialogFrame::kCornerRadius; ++y) {
+            for (int x = 0; x < DialogFrame::kCornerRadius; ++x)
+                lightest = std::max(lightest, qGray(shot.pixel(corner + QPoint(x, y))));
+        }
+        QVERIFY2(lightest <= std::max(beside, strip) + 8,
+                 qPrintable(u"%1 beside %2, strip %3"_s.arg(lightest).arg(beside).arg(strip)));
 
         QTest::keyClick(body, Qt::Key_Escape);
         QTRY_VERIFY(shownDialogs<GameDetailModal>(page()).isEmpty());
