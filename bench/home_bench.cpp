@@ -716,7 +716,7 @@ void measure(QApplication& app, const Options& options, const QString& baseUrl,
         }
         return rows;
     };
-    const auto iconsIn = [&] {
+    const auto dialogIconsIn = [&] {
         const QSize box = GameCriteriaGrid::layout(criteria->tileSize().width()).icon.size() *
                           criteria->devicePixelRatioF();
         for (const int row : visibleTiles()) {
@@ -729,7 +729,7 @@ void measure(QApplication& app, const Options& options, const QString& baseUrl,
         return true;
     };
     progress("waiting for the dialog's icons");
-    const bool criteriaIconsIn = waitUntil(iconsIn, 30000);
+    const bool criteriaIconsIn = waitUntil(dialogIconsIn, 30000);
     runEvents(1500);
     const QList<int> tiles = visibleTiles();
     qint64 iconArea = 0;

@@ -57,8 +57,12 @@ GameDetailModal::GameDetailModal(Game game, QWidget* host)
 
     connect(&JsonCacheManager::instance(), &JsonCacheManager::imageReady, this,
             [this](const QUrl& url) {
-                if (game_.logoUrl && QUrl(*game_.logoUrl) == url)
-                    showLogo();
+                try {
+                    if (game_.logoUrl && QUrl(*game_.logoUrl) == url)
+                        showLogo();
+                } catch (...) {
+                    Async::reportFailure(std::current_exception());
+                }
             });
 }
 
