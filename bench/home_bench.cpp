@@ -16,9 +16,14 @@
 //     chosen and cleared): from the call to the end of the grid's next paint, median and worst.
 //  4. Paints of the grid's viewport over five ticks of the catalogue's clock with nothing else
 //     happening.
+//  5. The criteria dialog open over the screen with 100 moves of two icons each (the demo
+//     service's generated_moves), its visible icons in: over five ticks of the clock, the paints
+//     of the dialog's grid and the area they cover, beside the icon boxes of the visible tiles
+//     (every one of them changes at each tick), and any other widget painted.
 //
 // Targets: idle CPU < 0.5 % of a core, VmRSS <= 120 MB; worst frame <= 16 ms; RSS after the
-// scroll within 20 MB of the top; a filter change <= 16 ms; no paint per tick.
+// scroll within 20 MB of the top; a filter change <= 16 ms; no paint per tick; with the criteria
+// dialog open, at most the visible tiles' icon boxes once a tick and nothing else.
 //
 // Needs a display: run under `xvfb-run -a` (bench/home.sh does when there is none) or with
 // QT_QPA_PLATFORM=offscreen. The load average is printed with the results: on a busy machine the
@@ -41,8 +46,12 @@
 #include "support/copy_directory.h"
 #include "support/dot_env.h"
 #include "support/task_runner.h"
+#include "view/component/game/criteria_button.h"
+#include "view/component/game/game_criteria_grid.h"
+#include "view/component/game/game_criteria_list_model.h"
 #include "view/component/game/game_list.h"
 #include "view/component/game/game_list_model.h"
+#include "view/component/game/select_game_criteria_modal.h"
 #include "view/notifier/game_list_notifier.h"
 
 #include <QApplication>
@@ -53,6 +62,7 @@
 #include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSet>
@@ -267,10 +277,12 @@ class WindowPaints : public QObject {
 public:
     explicit WindowPaints(QWidget* window) : window_(window) {}
     QStringList painted;
+    // A widget whose paints are counted elsewhere.
+    QWidget* ignored = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && watched != ignored &&
             static_cast<QWidget*>(watched)->window() == window_) {
             painted << (watched->objectName().isEmpty()
                             ? QString::fromLatin1(watched->metaObject()->className())
@@ -281,6 +293,23 @@ protected:
 
 private:
     QWidget* window_;
+};
+
+// The paints of one widget and the area they cover (the sum of their regions' rectangles).
+class RegionWatch : public QObject {
+public:
+    int paints = 0;
+    qint64 area = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint)
+            return false;
+        ++paints;
+        for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+            area += qint64(rect.width()) * rect.height();
+        return false;
+    }
 };
 
 QString keyOf(const QUrl& url) {
@@ -655,6 +684,105 @@ void measure(QApplication& app, const Options& options, const QString& baseUrl,
                 ticks, tickWatch.paints, verdict(tickWatch.paints == 0),
                 windowPaints.painted.isEmpty() ? "none"
                                                : qPrintable(windowPaints.painted.join(u", ")));
+
+    // 5. The criteria dialog of 100 moves with two icons each, open over the screen.
+    progress("loading 100 moves");
+    if (!postScenario(baseUrl, QByteArrayLiteral("{\"generated_moves\": 100}")))
+        fail("the demo service refused the list of 100 moves");
+    games.startOwned(games.reset());
+    games.startOwned(games.init());
+    if (!waitUntil(
+            [&] {
+                return games.state().moves.size() == 100 &&
+                       games.state().games.size() == kLargeCatalogue;
+            },
+            120000))
+        fail("the 100 moves did not arrive");
+    runEvents(1000);
+    auto* moveButton = window->findChild<CriteriaButton*>(QStringLiteral("criteriaMoveButton"));
+    if (!moveButton)
+        fail("the criteria section has no movement button");
+    moveButton->click();
+    SelectGameCriteriaModal* dialog = window->findChild<SelectGameCriteriaModal*>();
+    if (!dialog || !dialog->isVisible())
+        fail("the movement button opened no dialog");
+    GameCriteriaGrid* criteria = dialog->grid();
+    // The visible tiles, their icon boxes and whether both icons of each are in memory.
+    const auto visibleTiles = [criteria] {
+        QList<int> rows;
+        for (int row = 0; row < criteria->criteriaModel()->rowCount(); ++row) {
+            if (criteria->tileRect(row).intersects(criteria->viewport()->rect()))
+                rows << row;
+        }
+        return rows;
+    };
+    const auto dialogIconsIn = [&] {
+        const QSize box = GameCriteriaGrid::layout(criteria->tileSize().width()).icon.size() *
+                          criteria->devicePixelRatioF();
+        for (const int row : visibleTiles()) {
+            for (const QString& url : criteria->criteriaModel()->iconUrls(row)) {
+                if (JsonCacheManager::instance().find(QUrl(url), box).status ==
+                    JsonCacheManager::Lookup::Status::Loading)
+                    return false;
+            }
+        }
+        return true;
+    };
+    progress("waiting for the dialog's icons");
+    const bool criteriaIconsIn = waitUntil(dialogIconsIn, 30000);
+    runEvents(1500);
+    const QList<int> tiles = visibleTiles();
+    qint64 iconArea = 0;
+    for (const int row : tiles) {
+        const QRect box = criteria->iconRect(row).intersected(criteria->viewport()->rect());
+        iconArea += qint64(box.width()) * box.height();
+    }
+    const qint64 viewportArea =
+        qint64(criteria->viewport()->width()) * criteria->viewport()->height();
+
+    progress("counting what each clock tick repaints in the criteria dialog");
+    int dialogTicks = 0;
+    const auto dialogTickConnection = QObject::connect(
+        &games, &GameListNotifier::fieldsChanged, [&dialogTicks](GameListState::Fields fields) {
+            if (fields & GameListState::DateTime)
+                ++dialogTicks;
+        });
+    if (!waitUntil([&] { return dialogTicks > 0; }, 3000))
+        fail("the catalogue's clock did not tick");
+    dialogTicks = 0;
+    RegionWatch dialogWatch;
+    WindowPaints dialogWindowPaints(window);
+    dialogWindowPaints.ignored = criteria->viewport();
+    criteria->viewport()->installEventFilter(&dialogWatch);
+    app.installEventFilter(&dialogWindowPaints);
+    waitUntil([&] { return dialogTicks >= 5; }, 10000);
+    runEvents(50);
+    app.removeEventFilter(&dialogWindowPaints);
+    criteria->viewport()->removeEventFilter(&dialogWatch);
+    QObject::disconnect(dialogTickConnection);
+    dialogWindowPaints.painted.removeDuplicates();
+    const double perTickArea = dialogTicks ? double(dialogWatch.area) / dialogTicks : 0;
+    const bool withinIcons = dialogTicks > 0 && dialogWatch.paints <= dialogTicks &&
+                             perTickArea <= double(iconArea) &&
+                             dialogWindowPaints.painted.isEmpty();
+    std::printf("\n5. criteria dialog open, %lld moves of two icons each, %lld tiles visible "
+                "(their icons in: %s); %d clock ticks:\n",
+                static_cast<long long>(criteria->criteriaModel()->rowCount()),
+                static_cast<long long>(tiles.size()), criteriaIconsIn ? "yes" : "gave up waiting",
+                dialogTicks);
+    std::printf("   grid paints %d (%.2f a tick), painted %.0f px a tick = %.1f %% of the "
+                "visible icon boxes (%lld px), %.1f %% of the grid's viewport (%lld px) "
+                "(target: at most the icon boxes once a tick, nothing else) %s\n",
+                dialogWatch.paints, dialogTicks ? double(dialogWatch.paints) / dialogTicks : 0.0,
+                perTickArea, iconArea ? 100 * perTickArea / double(iconArea) : 0.0,
+                static_cast<long long>(iconArea), 100 * perTickArea / double(viewportArea),
+                static_cast<long long>(viewportArea), verdict(withinIcons));
+    std::printf("   other widgets painted in the window: %s\n",
+                dialogWindowPaints.painted.isEmpty()
+                    ? "none"
+                    : qPrintable(dialogWindowPaints.painted.join(u", ")));
+    dialog->close();
+    runEvents(500);
 
     std::printf("\nfailures the program reported: %lld%s%s\n",
                 static_cast<long long>(failures.size()), failures.isEmpty() ? "" : ": ",

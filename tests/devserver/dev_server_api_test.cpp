@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -395,8 +396,13 @@ private slots:
         const ordered_json games = http.get(u"/v1/games/search"_s).json();
         QStringList emptyLists;
         int premiumOnlyFavourites = 0;
+        int withoutLogo = 0;
+        int withoutCreditName = 0;
         QList<qint64> largePackages;
         for (const ordered_json& game : games) {
+            withoutLogo += game.at("logo_url").is_null() ? 1 : 0;
+            for (const auto& [role, name] : game.at("staff_role").items())
+                withoutCreditName += role != "credit" && name.is_null() ? 1 : 0;
             for (const char* kind : {"sensors", "moves", "body_parts"}) {
                 if (game.at(kind).empty())
                     emptyLists.append(QString::fromLatin1(kind));
@@ -419,6 +425,38 @@ private slots:
         std::sort(largePackages.begin(), largePackages.end());
         QVERIFY(largePackages.size() >= 3);
         QVERIFY(largePackages.last() >= 300'000'000);
+        QVERIFY(withoutLogo > 0);
+        QVERIFY(withoutCreditName > 0);
+
+        // Moves with two icons, with the first alone and with the second alone.
+        QSet<QString> iconSets;
+        for (const ordered_json& move : http.get(u"/v1/moves"_s).json())
+            iconSets << QString::fromLatin1(move.at("icon_url_a").is_string() ? "a" : "-") +
+                            QString::fromLatin1(move.at("icon_url_b").is_string() ? "b" : "-");
+        QCOMPARE(iconSets, QSet<QString>({u"ab"_s, u"a-"_s, u"-b"_s}));
+    }
+
+    // A long list of moves for the criteria dialog, each with two icons that are served.
+    void generatedMovesStandInForTheSeeds() {
+        HttpExchange http(server_->baseUrl());
+        http.setToken(login(http));
+        QCOMPARE(http.send("POST", u"/__admin/scenario"_s, R"({"generated_moves":100})").status,
+                 200);
+        const ordered_json moves = http.get(u"/v1/moves"_s).json();
+        QCOMPARE(moves.size(), size_t(100));
+        QCOMPARE(moves.front().at("name").get<std::string>(), "Move 1000");
+        for (const ordered_json& move : moves) {
+            for (const char* key : {"icon_url_a", "icon_url_b"})
+                QVERIFY(move.at(key).is_string());
+        }
+        const ordered_json& last = moves.back();
+        for (const char* key : {"icon_url_a", "icon_url_b"}) {
+            const QString url = QString::fromStdString(last.at(key).get<std::string>());
+            QCOMPARE(http.get(url.mid(server_->baseUrl().size())).status, 200);
+        }
+        // The games keep the seed's moves.
+        QCOMPARE(http.send("POST", u"/__admin/scenario"_s, R"({"generated_moves":0})").status, 200);
+        QCOMPARE(http.get(u"/v1/moves"_s).json().size(), size_t(server_->seed().moves.size()));
     }
 
     void scenarioKeysAreChecked_data() {
@@ -432,6 +470,10 @@ private slots:
             << QByteArray(R"({"generated_games":100001})") << QByteArray();
         QTest::newRow("generated games: a fraction")
             << QByteArray(R"({"generated_games":2.5})") << QByteArray();
+        QTest::newRow("generated moves")
+            << QByteArray(R"({"generated_moves":100})") << QByteArray("100");
+        QTest::newRow("generated moves: too many")
+            << QByteArray(R"({"generated_moves":10001})") << QByteArray();
         QTest::newRow("cut") << QByteArray(R"({"drop_download":{"after":10}})")
                              << QByteArray(R"({"after":10,"once":false})");
         QTest::newRow("cut once") << QByteArray(R"({"drop_download":{"after":0,"once":true}})")

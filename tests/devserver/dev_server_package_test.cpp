@@ -704,7 +704,7 @@ private slots:
         const SeedData& seed = server_->seed();
         int twoIcons = 0;
         for (const SeedData::Move& move : seed.moves) {
-            if (move.iconCount == 2 && twoIcons == 0)
+            if (move.hasIconA && move.hasIconB && twoIcons == 0)
                 twoIcons = move.id;
         }
         QVERIFY(twoIcons > 0);

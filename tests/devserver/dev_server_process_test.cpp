@@ -91,6 +91,8 @@ private slots:
                                   << u"failing_package"_s << u"\"zip-slip\""_s;
         QTest::newRow("generated games")
             << QStringList{u"--generated-games=500"_s} << u"generated_games"_s << u"500"_s;
+        QTest::newRow("generated moves")
+            << QStringList{u"--generated-moves"_s, u"100"_s} << u"generated_moves"_s << u"100"_s;
         QTest::newRow("cut every download")
             << QStringList{u"--drop-download-after=1000"_s} << u"drop_download"_s
             << u"{\"after\":1000,\"once\":false}"_s;

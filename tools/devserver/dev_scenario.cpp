@@ -89,6 +89,7 @@ nlohmann::ordered_json DevScenario::toJson() const {
     else
         out["failing_package"] = failureName(failingPackage).toStdString();
     out["generated_games"] = generatedGames;
+    out["generated_moves"] = generatedMoves;
     if (dropDownload) {
         out["drop_download"]["after"] = dropDownload->after;
         out["drop_download"]["once"] = dropDownload->once;
@@ -138,6 +139,10 @@ DevScenario DevScenario::patched(const nlohmann::ordered_json& patch) const {
             next.generatedGames = int(
                 integerValue(value, "\"generated_games\" must be a number of games (0 to 100000)",
                              0, largestGeneratedCatalogue));
+        } else if (key == "generated_moves") {
+            next.generatedMoves = int(
+                integerValue(value, "\"generated_moves\" must be a number of moves (0 to 10000)", 0,
+                             mostGeneratedMoves));
         } else if (key == "drop_download") {
             next.dropDownload =
                 value.is_null() ? std::nullopt : std::optional<DropDownload>(dropValue(value));
@@ -206,6 +211,10 @@ DevScenario DevScenario::withArguments(const QStringList& arguments) const {
                                                      "--generated-games needs a number of games "
                                                      "(0 to 100000)",
                                                      0, largestGeneratedCatalogue));
+        } else if (name == u"--generated-moves") {
+            next.generatedMoves = int(numberArgument(
+                takeValue(), "--generated-moves needs a number of moves (0 to 10000)", 0,
+                mostGeneratedMoves));
         } else if (name == u"--drop-download-after" || name == u"--drop-download-once") {
             const qint64 after = numberArgument(
                 takeValue(), name.toStdString() + " needs a number of bytes", 0, most);

@@ -23,6 +23,7 @@ struct DevScenario {
 
     // Beyond this a generated catalogue is surely a typo.
     static constexpr int largestGeneratedCatalogue = 100000;
+    static constexpr int mostGeneratedMoves = 10000;
 
     bool maintenance = false;              // 503 everywhere but the admin endpoint
     bool policyNotApproved = false;        // 403 "POLICY_IS_NOT_APPROVED" until approved
@@ -32,6 +33,7 @@ struct DevScenario {
     bool noContentLength = false;          // downloads are chunked, without a length
     PackageFailure failingPackage = PackageFailure::None;
     int generatedGames = 0;                   // > 0: a made-up catalogue of that many games
+    int generatedMoves = 0;                   // > 0: that many made-up moves, two icons each
     std::optional<DropDownload> dropDownload; // package bodies cut short
     qint64 wrongLength = 0;                   // package answers announce the length + this
     bool ignoreRanges = false;                // package answers are whole, whatever the Range
@@ -39,8 +41,8 @@ struct DevScenario {
     bool operator==(const DevScenario&) const = default;
 
     // {"maintenance": false, ..., "failing_package": null | "500" | "broken-zip" | "zip-slip",
-    //  "generated_games": 0, "drop_download": null | {"after": K, "once": false},
-    //  "wrong_length": 0, "ignore_ranges": false}
+    //  "generated_games": 0, "generated_moves": 0, "drop_download": null | {"after": K, "once":
+    //  false}, "wrong_length": 0, "ignore_ranges": false}
     nlohmann::ordered_json toJson() const;
     // Applies the keys present in `patch`; throws std::invalid_argument on an unknown key or a
     // value of the wrong type, leaving nothing half applied.

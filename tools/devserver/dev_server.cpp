@@ -556,7 +556,8 @@ void DevServer::Impl::answerImage(const RecordedRequest& request, httplib::Respo
         } else if (match.captured(6) == u"moves") {
             id = match.captured(7).toInt();
             const bool second = match.captured(8) == u"b";
-            if (seed.move(id) && seed.move(id)->iconCount >= (second ? 2 : 1))
+            const SeedData::Move* move = api_.move(id);
+            if (move && (second ? move->hasIconB : move->hasIconA))
                 kind = second ? IconPainter::Kind::MoveB : IconPainter::Kind::MoveA;
         }
     }

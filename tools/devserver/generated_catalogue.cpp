@@ -13,6 +13,21 @@ template <typename T> QList<int> cycled(const QList<T>& items, int index, bool t
 }
 } // namespace
 
+QList<SeedData::Move> GeneratedCatalogue::moves(int count) {
+    QList<SeedData::Move> moves;
+    moves.reserve(count);
+    for (int index = 0; index < count; ++index) {
+        SeedData::Move move;
+        move.id = firstId + index;
+        move.name = QStringLiteral("Move %1").arg(move.id);
+        move.nameJa = QStringLiteral("動作 %1").arg(move.id);
+        move.hasIconA = true;
+        move.hasIconB = true;
+        moves.append(move);
+    }
+    return moves;
+}
+
 QList<SeedData::Game> GeneratedCatalogue::games(const SeedData& seed, int count) {
     QList<int> allPlans;
     for (const SeedData::Plan& plan : seed.plans)

@@ -310,6 +310,8 @@ void PlatformApi::setBaseUrl(const QString& baseUrl) {
 
 void PlatformApi::setScenario(const DevScenario& scenario) {
     const int before = scenario_.generatedGames;
+    if (scenario.generatedMoves != scenario_.generatedMoves)
+        generatedMoves_ = GeneratedCatalogue::moves(scenario.generatedMoves);
     scenario_ = scenario;
     if (scenario.generatedGames == before)
         return;
@@ -340,6 +342,16 @@ const SeedData::Game* PlatformApi::game(int id) const {
     if (GeneratedCatalogue::contains(id, int(generated_.size())))
         return &generated_[id - GeneratedCatalogue::firstId];
     return seed_.game(id);
+}
+
+const QList<SeedData::Move>& PlatformApi::moves() const {
+    return scenario_.generatedMoves > 0 ? generatedMoves_ : seed_.moves;
+}
+
+const SeedData::Move* PlatformApi::move(int id) const {
+    if (GeneratedCatalogue::contains(id, int(generatedMoves_.size())))
+        return &generatedMoves_[id - GeneratedCatalogue::firstId];
+    return seed_.move(id);
 }
 
 QStringList PlatformApi::versions(int gameId) const {
@@ -458,7 +470,7 @@ PlatformApi::Answer PlatformApi::dispatch(const Route& route, const RecordedRequ
     }
     case Route::Moves: {
         ordered_json list = ordered_json::array();
-        for (const SeedData::Move& move : seed_.moves)
+        for (const SeedData::Move& move : moves())
             list.push_back(moveJson(move));
         return jsonAnswer(200, list);
     }
@@ -780,8 +792,8 @@ ordered_json PlatformApi::bodyPartJson(const SeedData::BodyPart& part) const {
 }
 
 ordered_json PlatformApi::moveJson(const SeedData::Move& move) const {
-    auto icon = [&](int index, const char16_t* letter) {
-        if (move.iconCount < index)
+    auto icon = [&](bool present, const char16_t* letter) {
+        if (!present)
             return ordered_json(nullptr);
         return ordered_json(utf8(
             url(QStringLiteral("/images/moves/%1/%2.png").arg(move.id).arg(QStringView(letter)))));
@@ -790,8 +802,8 @@ ordered_json PlatformApi::moveJson(const SeedData::Move& move) const {
     out["id"] = move.id;
     out["name"] = utf8(move.name);
     out["name_ja"] = utf8(move.nameJa);
-    out["icon_url_a"] = icon(1, u"a");
-    out["icon_url_b"] = icon(2, u"b");
+    out["icon_url_a"] = icon(move.hasIconA, u"a");
+    out["icon_url_b"] = icon(move.hasIconB, u"b");
     return out;
 }
 

@@ -61,6 +61,10 @@ public:
     const QList<SeedData::Game>& catalogue() const;
     // A game of the catalogue or of the seed; nullptr for an unknown id.
     const SeedData::Game* game(int id) const;
+    // The moves the move list answers: the seed's, or the generated ones.
+    const QList<SeedData::Move>& moves() const;
+    // A move of that list or of the seed (which the games name); nullptr for an unknown id.
+    const SeedData::Move* move(int id) const;
 
     // A token valid for that account for the rest of the run (and later runs sharing a token
     // file); std::invalid_argument when the id
@@ -130,6 +134,7 @@ private:
     QHash<int, QSet<int>> readNotices_;
     QHash<int, QStringList> versions_;
     QList<SeedData::Game> generated_;
+    QList<SeedData::Move> generatedMoves_;
     // A game's JSON text before and after its favourite flag, for the version it was made for:
     // a catalogue of thousands is then answered by joining texts.
     struct GameText {

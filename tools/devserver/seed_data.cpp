@@ -238,9 +238,18 @@ SeedData SeedData::fromJson(const QByteArray& text) {
         const std::string where = at("move", move.id);
         move.name = requiredString(object, "name", where);
         move.nameJa = requiredString(object, "name_ja", where);
-        move.iconCount = optionalInt(object, "icons", where).value_or(1);
-        if (move.iconCount < 0 || move.iconCount > 2)
-            fail(where, "\"icons\" must be 0, 1 or 2");
+        if (auto it = object.find("icons"); it != object.end() && it->is_string()) {
+            if (it->get<std::string>() != "b")
+                fail(where, "\"icons\" must be 0, 1, 2 or \"b\"");
+            move.hasIconA = false;
+            move.hasIconB = true;
+        } else {
+            const int count = optionalInt(object, "icons", where).value_or(1);
+            if (count < 0 || count > 2)
+                fail(where, "\"icons\" must be 0, 1, 2 or \"b\"");
+            move.hasIconA = count >= 1;
+            move.hasIconB = count == 2;
+        }
         seed.moves.append(move);
     }
     for (const json& object : array(root, "body_parts")) {

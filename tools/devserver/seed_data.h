@@ -24,7 +24,9 @@ public:
         int id = 0;
         QString name;
         QString nameJa;
-        int iconCount = 1; // 0, 1 (icon_url_a) or 2 (icon_url_a and icon_url_b)
+        // "icons" in the seed: 0 (none), 1 (icon_url_a), 2 (both) or "b" (icon_url_b alone).
+        bool hasIconA = true;
+        bool hasIconB = false;
     };
     struct BodyPart {
         int id = 0;

@@ -137,6 +137,15 @@ void DialogFrame::setSubTitle(std::optional<QString> subTitle) {
     update();
 }
 
+void DialogFrame::setHeaderShown(bool shown) {
+    if (shown == headerShown_)
+        return;
+    headerShown_ = shown;
+    header_->setVisible(shown);
+    if (!isHidden())
+        relayout();
+}
+
 void DialogFrame::closeButtonPressed() {
     dismiss();
 }
@@ -163,13 +172,18 @@ void DialogFrame::relayout() {
                            kCornerRadius);
     panel_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
 
-    const int headerHeight = qRound(panel.height() * 2.0 / 14.0);
+    const int headerHeight = headerShown_ ? qRound(panel.height() * 2.0 / 14.0) : 0;
     header_->setGeometry(0, 0, panel.width(), headerHeight);
     // The body keeps clear of the rounded corners: scrolling content moves the pixels of its own
-    // rectangle, and in the corners those are the barrier's, which would be dragged along.
-    const int bodyTop = std::max(headerHeight, kCornerRadius);
+    // rectangle, and in the corners those are the barrier's, which would be dragged along. A
+    // dialog with its own header starts at the top: its header does not scroll.
+    const int bodyTop = headerShown_ ? std::max(headerHeight, kCornerRadius) : 0;
     content_->setGeometry(0, bodyTop, panel.width(),
                           std::max(0, panel.height() - bodyTop - kCornerRadius));
+    if (!headerShown_) {
+        update();
+        return;
+    }
 
     const int hostWidth = host_->width();
     QFont titleFont = titleLabel_->font();
@@ -264,13 +278,18 @@ void DialogFrame::paintEvent(QPaintEvent*) {
             panel.adjusted(-spread, -spread + kShadowOffsetY, spread, spread + kShadowOffsetY),
             kCornerRadius + spread, kCornerRadius + spread);
     }
-    painter.setBrush(kPanelColor);
-    painter.drawRoundedRect(panel, kCornerRadius, kCornerRadius);
-    if (title_ || subTitle_) {
+    paintPanel(painter, panel);
+    if (headerShown_ && (title_ || subTitle_)) {
         const qreal divider = panel.top() + header_->height() - 0.5;
         painter.setPen(QPen(kDividerColor, 1));
         painter.drawLine(QPointF(panel.left(), divider), QPointF(panel.right(), divider));
     }
+}
+
+void DialogFrame::paintPanel(QPainter& painter, const QRectF& panel) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kPanelColor);
+    painter.drawRoundedRect(panel, kCornerRadius, kCornerRadius);
 }
 
 void DialogFrame::showEvent(QShowEvent* event) {

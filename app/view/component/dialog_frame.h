@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QToolButton;
 
 // The frame of every in-window dialog: a barrier dimming the whole of its parent, the overlay
@@ -34,12 +35,19 @@ protected:
     void setContent(QWidget* content);
     // Absent texts leave their line out.
     void setTitle(std::optional<QString> title);
+    // Without the frame's header band the content starts at the panel's top edge: for a dialog
+    // that draws a header of its own (and its own close button).
+    void setHeaderShown(bool shown);
     void setSubTitle(std::optional<QString> subTitle);
 
     // The panel's place over a host of `available` size.
     virtual QRect panelRect(QSize available) const = 0;
     // The close cross closes as a click beside the panel does, unless overridden.
     virtual void closeButtonPressed();
+    // Paints the panel's ground at `panel` (this widget's coordinates): white with rounded
+    // corners, unless overridden. The panel's mask cuts its children in whole pixels, so the
+    // smooth edge of the corners is this painting.
+    virtual void paintPanel(QPainter& painter, const QRectF& panel);
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,4 +79,5 @@ private:
     QWidget* content_ = nullptr;
 
     QPointer<QWidget> previousFocus_;
+    bool headerShown_ = true;
 };

@@ -2,7 +2,10 @@
 
 #include "l10n/s.h"
 #include "providers.h"
+#include "support/async.h"
 #include "view/component/app_scaffold.h"
+#include "view/component/game/game_criteria_section.h"
+#include "view/component/game/game_detail_modal.h"
 #include "view/component/game/game_list.h"
 #include "view/component/game/game_update_bar.h"
 #include "view/component/game/launch_queue_panel.h"
@@ -65,6 +68,7 @@ void HomePage::showCatalogueOnceLoggedIn() {
     body->addWidget(gameList_, 3);
     body->addWidget(new LaunchQueuePanel(&games, &session), 1);
     scaffold_->setGameUpdateBar(new GameUpdateBar(&games));
+    scaffold_->setCriteriaSection(new GameCriteriaSection(&games, &session));
 
     // A tap queues the game for the current player.
     connect(gameList_, &GameList::tapped, this, [](qint64 gameId) {
@@ -76,5 +80,18 @@ void HomePage::showCatalogueOnceLoggedIn() {
             return;
         const auto queue = providers.launchReservedGameListNotifier();
         queue->startOwned(queue->reserveLaunchGame(*found));
+    });
+    // The tile's information button: the game as the catalogue holds it now.
+    connect(gameList_, &GameList::detailsRequested, this, [this](qint64 gameId) {
+        try {
+            const QList<Game>& catalogue = Providers::instance().gameListNotifier().state().games;
+            const auto found =
+                std::find_if(catalogue.cbegin(), catalogue.cend(),
+                             [gameId](const Game& game) { return game.id == gameId; });
+            if (found != catalogue.cend())
+                GameDetailModal::open(*found, this);
+        } catch (...) {
+            Async::reportFailure(std::current_exception());
+        }
     });
 }
