@@ -173,15 +173,21 @@ class GameCriteriaTest : public QObject {
         app_ = std::make_unique<App>(language);
         app_->resize(1280, 720);
         app_->show();
-        return QTest::qWaitFor(
+        const bool loaded = QTest::qWaitFor(
             [] {
                 const auto* grid = child<GameList>(u"gameList"_s);
+                const auto* noticesOk = child<QAbstractButton>(u"informationOkButton"_s);
                 return Router::instance().location() == u"/" && grid &&
                        grid->model()->rowCount() > 0 && section() && section()->isVisible() &&
                        !state().sensors.isEmpty() && !state().moves.isEmpty() &&
-                       !state().bodyParts.isEmpty();
+                       !state().bodyParts.isEmpty() && noticesOk && noticesOk->isVisible();
             },
             10000);
+        if (!loaded)
+            return false;
+        // The demo's important notice opens by itself at start; it is read and put away first.
+        QTest::mouseClick(child<QAbstractButton>(u"informationOkButton"_s), Qt::LeftButton);
+        return !child<QAbstractButton>(u"informationOkButton"_s)->isVisible();
     }
 
     static void setIds(CriteriaKind kind, QList<qint64> ids) {
