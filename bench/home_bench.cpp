@@ -54,6 +54,7 @@
 #include "view/component/game/select_game_criteria_modal.h"
 #include "view/notifier/game_list_notifier.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -455,6 +456,18 @@ void measure(QApplication& app, const Options& options, const QString& baseUrl,
         30000);
     const IconCount firstIcons = visibleIcons(grid, settledIcons);
     const double iconsMs = double(sinceStart.elapsed());
+    // The demo's important notice opens by itself over the home screen; put it away as staff
+    // would, so the measurements see the home screen itself.
+    waitUntil(
+        [&] {
+            const auto* ok =
+                window->findChild<QAbstractButton*>(QStringLiteral("informationOkButton"));
+            return ok && ok->isVisible();
+        },
+        5000);
+    if (auto* ok = window->findChild<QAbstractButton*>(QStringLiteral("informationOkButton"));
+        ok && ok->isVisible())
+        ok->click();
     runEvents(2000);
     std::printf("\n1,000 games shown after %.0f ms; visible icons settled: %d of %d%s after "
                 "%.0f ms (%zu icons settled in all)\n",
