@@ -211,6 +211,25 @@ double worst(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
+// Where the worst value came, and the worst and 99th percentile of the rest: a single slow frame
+// may be the machine's, or the first frame's one-time warming (glyphs, pieces of tiles).
+struct Spread {
+    size_t worstAt = 0;
+    double secondWorst = 0;
+    double p99 = 0;
+};
+
+Spread spread(std::vector<double> values) {
+    Spread result;
+    if (values.size() < 2)
+        return result;
+    result.worstAt = size_t(std::max_element(values.begin(), values.end()) - values.begin());
+    std::sort(values.begin(), values.end());
+    result.secondWorst = values[values.size() - 2];
+    result.p99 = values[std::min(values.size() - 1, values.size() * 99 / 100)];
+    return result;
+}
+
 // What the benchmark is doing, on standard error: the results go to standard output.
 void progress(const char* step) {
     std::fprintf(stderr, "home_bench: %s\n", step);
@@ -594,6 +613,12 @@ void measure(QApplication& app, const Options& options, const QString& baseUrl,
                 "worst %.2f ms (%zu steps); process CPU %.1f s in %.1f s\n",
                 median(yard.framesMs), worst(yard.framesMs), median(yard.cpuMs), worst(yard.cpuMs),
                 yard.framesMs.size(), yard.processCpuMs / 1e3, yard.wallMs / 1e3);
+    const Spread ourSpread = spread(ours.framesMs);
+    const Spread yardSpread = spread(yard.framesMs);
+    std::printf("   worst frame at step %zu of the grid, %zu of the plain list; next worst %.2f / "
+                "%.2f ms; 99th percentile %.2f / %.2f ms\n",
+                ourSpread.worstAt + 1, yardSpread.worstAt + 1, ourSpread.secondWorst,
+                yardSpread.secondWorst, ourSpread.p99, yardSpread.p99);
     std::printf("   ratios: median %.2fx, worst %.2fx the plain list; CPU median %.2fx\n",
                 median(ours.framesMs) / median(yard.framesMs),
                 worst(ours.framesMs) / worst(yard.framesMs),
