@@ -169,6 +169,10 @@ LoginUserNotifier& Providers::loginUserNotifier() {
         LoginSessionHooks hooks;
         hooks.reloadUserData = [this] { reloadUserData(); };
         hooks.restartGameList = [this] { restartGameList(); };
+        hooks.syncNotices = [this] {
+            if (entries_->informationNotifier)
+                entries_->informationNotifier->startOwned(entries_->informationNotifier->sync());
+        };
         hooks.syncGameList = [this] {
             GameListNotifier& games = gameListNotifier();
             games.startOwned(games.sync());

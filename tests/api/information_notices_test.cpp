@@ -372,6 +372,17 @@ private slots:
         QCOMPARE(detail->verticalScrollBar()->maximum() > 0, scrolls);
     }
 
+    // The service answers in the chosen language: a language change loads the notices again.
+    void languageChangeReloads() {
+        QVERIFY(start());
+        const int before = listRequests();
+        TestSupport::runTask(
+            Providers::instance().loginUserNotifier().changeLanguage(Language::JAPANESE));
+        QTRY_COMPARE(listRequests(), before + 1);
+        const QList<RecordedRequest> asked = env_->server().requests(u"GET"_s, kListPath);
+        QCOMPARE(asked.last().header("X-DASHBOARD-LANGUAGE"), QByteArray("ja"));
+    }
+
     void withoutNoticesThereIsNoBadge() {
         env_->server().setScriptedAnswer(
             u"GET"_s, kListPath, ScriptedAnswer::json(200, nlohmann::ordered_json::array()));

@@ -146,6 +146,7 @@ QCoro::Task<void> LoginUserNotifier::changeLanguage(Language language) {
     co_await AppContext::setLanguage(language);
     update([&](LoginUserState& state) { state.language = language; });
     run(hooks_.restartGameList);
+    run(hooks_.syncNotices);
 }
 
 QCoro::Task<void> LoginUserNotifier::toggleAppUserListModal() {

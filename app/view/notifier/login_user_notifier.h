@@ -20,6 +20,8 @@ struct LoginSessionHooks {
     std::function<void(const Facility&, const UserPtr&)> fillFacilityProfile;
     // After a language change: reset and reload the game catalogue.
     std::function<void()> restartGameList;
+    // After a language change: reload the notices, which the service answers in that language.
+    std::function<void()> syncNotices;
     // After the policy was approved: synchronise the game catalogue.
     std::function<void()> syncGameList;
 };
