@@ -20,11 +20,11 @@
 #include "domain/exception/transport_exception.h"
 #include "support/async.h"
 #include "support/disk_space.h"
+#include "support/files_under.h"
 #include "support/task_runner.h"
 #include "view/notifier/game_list_notifier.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -35,6 +35,8 @@
 
 using namespace Qt::StringLiterals;
 
+using TestSupport::filesUnder;
+
 namespace {
 constexpr int kFacilityAccount = 100;
 // Seed games: small packages.
@@ -44,15 +46,6 @@ constexpr qint64 kFruitPicker = 3;
 // A streamed package of 32 MiB.
 constexpr qint64 kEnduranceWalk = 26;
 
-QStringList filesUnder(const QString& folder) {
-    QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found.append(QDir(folder).relativeFilePath(it.next()));
-    found.sort();
-    return found;
-}
 } // namespace
 
 class GameListNotifierTest : public QObject {

@@ -12,13 +12,13 @@
 #include "providers.h"
 #include "router.h"
 #include "support/async.h"
+#include "support/files_under.h"
 #include "support/task_runner.h"
 #include "view/component/my_alert_dialog.h"
 #include "view/notifier/game_list_notifier.h"
 #include "view/notifier/platform_info_state_notifier.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +29,8 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+
+using TestSupport::filesUnder;
 
 namespace {
 constexpr int kFacilityAccount = 100;
@@ -62,16 +64,6 @@ QStringList alertTexts() {
 
 QString dataDir() {
     return TestSupport::runTask(GameListNotifier::documentDir());
-}
-
-QStringList filesUnder(const QString& folder) {
-    QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found.append(QDir(folder).relativeFilePath(it.next()));
-    found.sort();
-    return found;
 }
 
 // What the bar shows: its label and its button's text ("" without a button); "hidden" when the

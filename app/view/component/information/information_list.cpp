@@ -1,6 +1,7 @@
 #include "view/component/information/information_list.h"
 
 #include "l10n/s.h"
+#include "view/component/list_row_background.h"
 
 #include <QAbstractListModel>
 #include <QEvent>
@@ -25,8 +26,6 @@ constexpr QColor kImportantColor(0xe5, 0x39, 0x35);
 constexpr QColor kInfoColor(0x1e, 0x88, 0xe5);
 constexpr QColor kBadgeColor(0xe5, 0x39, 0x35);
 constexpr QColor kSeparatorColor(0xe3, 0xea, 0xea);
-constexpr QColor kHoverColor(0, 0, 0, 10);
-constexpr QColor kPressedColor(0, 0, 0, 24);
 
 QString descriptionOf(const Information& notice) {
     QStringList parts;
@@ -121,14 +120,7 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::TextAntialiasing);
         const QRect row = option.rect;
-        if (option.state & QStyle::State_Sunken)
-            painter->fillRect(row, kPressedColor);
-        // The focused row is marked only once the keyboard is in use: on opening, the first row
-        // holds the focus and must not look chosen.
-        else if ((option.state & QStyle::State_MouseOver) ||
-                 ((option.state & QStyle::State_HasFocus) &&
-                  (option.state & QStyle::State_KeyboardFocusChange)))
-            painter->fillRect(row, kHoverColor);
+        ListRowBackground::paint(*painter, option);
 
         const QRectF icon(row.left() + kPadding, row.top() + (row.height() - kIconSize) / 2.0,
                           kIconSize, kIconSize);

@@ -1,6 +1,7 @@
 #include "view/component/switch_user/app_user_list.h"
 
 #include "view/component/icon_font.h"
+#include "view/component/list_row_background.h"
 
 #include "providers.h"
 #include "support/async.h"
@@ -23,8 +24,6 @@ constexpr int kSubtitlePixelSize = 14;
 constexpr QColor kTitleColor(0x21, 0x21, 0x21);
 constexpr QColor kSubtitleColor(0x75, 0x75, 0x75);
 constexpr QColor kCheckColor(0x9e, 0x9e, 0x9e);
-constexpr QColor kHoverColor(0, 0, 0, 10);
-constexpr QColor kPressedColor(0, 0, 0, 24);
 constexpr char32_t kCheckGlyph = 0xE5CA;
 
 QString titleOf(const User& user) {
@@ -90,14 +89,7 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::TextAntialiasing);
         const QRect row = option.rect;
-        if (option.state & QStyle::State_Sunken)
-            painter->fillRect(row, kPressedColor);
-        // The focused row is marked only once the keyboard is in use: on opening, the first row
-        // holds the focus and must not look chosen.
-        else if ((option.state & QStyle::State_MouseOver) ||
-                 ((option.state & QStyle::State_HasFocus) &&
-                  (option.state & QStyle::State_KeyboardFocusChange)))
-            painter->fillRect(row, kHoverColor);
+        ListRowBackground::paint(*painter, option);
 
         const bool current = index.data(AppUserList::IsCurrentRole).toBool();
         QRect text = row.adjusted(kPadding, 0, -kPadding, 0);
