@@ -202,21 +202,20 @@ private slots:
         // The login session's load brings the list either way.
         QTRY_COMPARE(badgeText(), QString::number(kSeedUnread));
         if (firstLoadFails) {
-            // The failure is shown; the important notices are not opened in this run.
+            // The failure is shown; the login session's load, the first to succeed, opens the
+            // important notices all the same.
             QTRY_COMPARE(openAlerts().size(), 1);
             QCOMPARE(openAlerts().first()->findChild<QLabel*>(u"alertText"_s)->text(),
                      u"An error has occurred. Please try again later"_s);
-            QCOMPARE(shownRows(), QStringList());
             closeAlert();
-        } else {
-            // Only the important notice not yet read; 3 is important but read.
-            QTRY_COMPARE(shownRows(), rowNames({kImportantUnread}));
-            QVERIFY(!shownRows().contains(rowName(kImportantRead)));
-            const int loads = listRequests();
-            QTest::mouseClick(modal()->okButton(), Qt::LeftButton);
-            QCOMPARE(shownRows(), QStringList());
-            QTRY_COMPARE(listRequests(), loads + 1);
         }
+        // Only the important notice not yet read; 3 is important but read.
+        QTRY_COMPARE(shownRows(), rowNames({kImportantUnread}));
+        QVERIFY(!shownRows().contains(rowName(kImportantRead)));
+        const int loads = listRequests();
+        QTest::mouseClick(modal()->okButton(), Qt::LeftButton);
+        QCOMPARE(shownRows(), QStringList());
+        QTRY_COMPARE(listRequests(), loads + 1);
 
         // Every reload of the login session reloads the notices, and opens nothing.
         const int before = listRequests();

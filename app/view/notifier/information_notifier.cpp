@@ -4,21 +4,19 @@ InformationNotifier::InformationNotifier(std::shared_ptr<InformationRepository> 
     : repository_(std::move(repository)) {}
 
 void InformationNotifier::start() {
-    startOwned(firstSync());
-}
-
-QCoro::Task<void> InformationNotifier::firstSync() {
-    const auto keep = keepAlive();
-    // A failed first load (no login yet) fails this operation: the important notices are then
-    // not opened by themselves in this run.
-    co_await sync();
-    showImportantInformation();
+    startOwned(sync());
 }
 
 QCoro::Task<void> InformationNotifier::sync() {
     const auto keep = keepAlive();
     QList<Information> informations = co_await repository_->list();
     update([&](InformationState& state) { state.informations = std::move(informations); });
+    // Once per run, after the first load that succeeds: the holder is built with the first
+    // screen, before anyone has logged in, so its own first load may well be refused.
+    if (!importantShown_) {
+        importantShown_ = true;
+        showImportantInformation();
+    }
 }
 
 void InformationNotifier::showImportantInformation() {

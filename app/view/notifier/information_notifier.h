@@ -16,7 +16,8 @@ public:
     explicit InformationNotifier(std::shared_ptr<InformationRepository> repository);
 
     // Loads the list of notices; what the dialog shows stays. Overlapping loads each publish
-    // their answer as it arrives.
+    // their answer as it arrives. The first load of the run that succeeds also opens the
+    // important notices not yet read.
     QCoro::Task<void> sync();
     // Opens the dialog on the important notices not yet read, if any.
     void showImportantInformation();
@@ -29,11 +30,10 @@ public:
     QCoro::Task<void> read(qint64 id);
 
 protected:
-    // The first load, then the important notices.
+    // The first load.
     void start() override;
 
 private:
-    QCoro::Task<void> firstSync();
-
     std::shared_ptr<InformationRepository> repository_;
+    bool importantShown_ = false;
 };
