@@ -78,6 +78,8 @@ QString installFailureReason(std::exception_ptr cause, const QString& text, bool
         return S::current().error__unknown();
     } catch (const InstallationBusyException&) {
         return S::current().error__game_busy();
+    } catch (const InstallationInUseException&) {
+        return S::current().error__game_in_use();
     } catch (const FileSystemException& failure) {
         logUnexpected(text);
         return failure.text();

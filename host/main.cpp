@@ -19,9 +19,10 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     // The module reads these: its version, and the names of its per-user folders.
-    QCoreApplication::setOrganizationName(QStringLiteral("Tovalin"));
-    QCoreApplication::setApplicationName(QStringLiteral("tovalin_base"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("3.1.02"));
+    const HostIdentity identity = HostPlatform::identity();
+    QCoreApplication::setOrganizationName(identity.companyName);
+    QCoreApplication::setApplicationName(identity.productName);
+    QCoreApplication::setApplicationVersion(identity.productVersion);
     QApplication::setApplicationDisplayName(QStringLiteral("Tovalin BASE"));
 
     // Resolved against the executable's folder, so the program starts from any working directory.

@@ -1,3 +1,4 @@
+#include "host_identity.h"
 #include "host_platform.h"
 
 #include <QApplication>
@@ -41,4 +42,9 @@ void HostPlatform::attachWindow(QWidget*) {
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaction(signal, &action, nullptr);
+}
+
+HostIdentity HostPlatform::identity() {
+    return {QStringLiteral(TOVALIN_HOST_COMPANY_NAME), QStringLiteral(TOVALIN_HOST_PRODUCT_NAME),
+            QStringLiteral(TOVALIN_HOST_PRODUCT_VERSION)};
 }

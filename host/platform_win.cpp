@@ -11,10 +11,13 @@
 #include <dwmapi.h>
 #include <objbase.h>
 
+#include <QFileInfo>
+
 #include <cstdio>
 #include <io.h>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #ifndef DWMWA_USE_IMMERSIVE_DARK_MODE
 #define DWMWA_USE_IMMERSIVE_DARK_MODE 20
@@ -48,6 +51,42 @@ void redirectToConsole() {
     if (freopen_s(&unused, "CONOUT$", "w", stderr) != 0)
         _dup2(_fileno(stdout), 2);
     std::ios::sync_with_stdio();
+}
+
+// One text of the version resource's first translation, or empty.
+QString versionText(const std::vector<char>& block, const wchar_t* name) {
+    struct Translation {
+        WORD language;
+        WORD codePage;
+    };
+    Translation* translations = nullptr;
+    UINT size = 0;
+    if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
+                        reinterpret_cast<void**>(&translations), &size) ||
+        size < sizeof(Translation))
+        return {};
+    wchar_t path[128];
+    swprintf(path, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translations[0].language,
+             translations[0].codePage, name);
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), path, reinterpret_cast<void**>(&value), &length) || !value)
+        return {};
+    // The length counts the closing zero when there is one.
+    while (length > 0 && value[length - 1] == L'\0')
+        --length;
+    return QString::fromWCharArray(value, static_cast<qsizetype>(length)).trimmed();
+}
+
+// Characters a Windows folder name cannot hold become "_"; "." or ".." alone too.
+QString folderSafe(QString name) {
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20 || QStringLiteral("<>:\"/\\|?*").contains(c))
+            c = u'_';
+    }
+    while (name.endsWith(u'.') || name.endsWith(u' '))
+        name.chop(1);
+    return name;
 }
 
 // Re-reads the theme when the system's colourisation changes, and only then.
@@ -90,4 +129,32 @@ void HostPlatform::attachWindow(QWidget* window) {
         filter = new ThemeFilter(handle);
         QCoreApplication::instance()->installNativeEventFilter(filter);
     }
+}
+
+HostIdentity HostPlatform::identity() {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size())
+            break;
+        path.resize(path.size() * 2);
+    }
+    const QString program = QString::fromWCharArray(path.data());
+    HostIdentity identity;
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.data(), &handle);
+    if (size > 0) {
+        std::vector<char> block(size);
+        if (GetFileVersionInfoW(path.data(), 0, size, block.data())) {
+            identity.companyName = folderSafe(versionText(block, L"CompanyName"));
+            identity.productName = folderSafe(versionText(block, L"ProductName"));
+            identity.productVersion = versionText(block, L"ProductVersion");
+        }
+    }
+    if (identity.productName.isEmpty())
+        identity.productName = folderSafe(QFileInfo(program).completeBaseName());
+    return identity;
 }

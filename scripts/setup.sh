@@ -8,7 +8,7 @@ BUILD_DIR="${TOVALIN_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-svg-dev qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools qt6-translations-l10n
+    qt6-base-dev qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools qt6-translations-l10n
     qcoro-qt6-dev nlohmann-json3-dev libarchive-dev qtkeychain-qt6-dev libsodium-dev
     libcpp-httplib-dev libxkbcommon-dev
     xvfb xauth fonts-noto-cjk fonts-material-design-icons-iconfont

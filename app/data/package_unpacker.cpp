@@ -1,6 +1,7 @@
 #include "data/package_unpacker.h"
 
 #include "domain/exception/file_system_exception.h"
+#include "domain/exception/game_install_exception.h"
 #include "domain/exception/insufficient_space_exception.h"
 #include "domain/exception/package_exception.h"
 #include "domain/exception/unpack_cancelled_exception.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -131,6 +133,26 @@ bool hasDriveLetter(const QString& path) {
            ((path[0] >= u'a' && path[0] <= u'z') || (path[0] >= u'A' && path[0] <= u'Z'));
 }
 
+#ifdef Q_OS_WIN
+// Whether Windows can hold a file or folder of this name as written. Device names ("CON",
+// "nul.txt", "COM1") open the device instead of a file; a trailing dot or space is dropped by the
+// system, so "a." would land on "a"; "name:stream" would write an alternate data stream of another
+// file; the other characters are refused by the system anyway.
+bool isWindowsName(const QString& name) {
+    if (name.endsWith(u'.') || name.endsWith(u' '))
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || QStringLiteral("<>:\"|?*").contains(c))
+            return false;
+    }
+    static const QRegularExpression device(
+        QStringLiteral(
+            R"(^(con|prn|aux|nul|conin\$|conout\$|com[1-9\x{b9}\x{b2}\x{b3}]|lpt[1-9\x{b9}\x{b2}\x{b3}])( *\..*)?$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return !device.match(name).hasMatch();
+}
+#endif
+
 // The parts of an archive path, or none when the path may not be written: absolute, with a
 // drive letter or a ".." part, or nothing left once "." and empty parts are dropped.
 std::optional<QStringList> safeParts(QString path) {
@@ -144,8 +166,7 @@ std::optional<QStringList> safeParts(QString path) {
         if (part == u".")
             continue;
 #ifdef Q_OS_WIN
-        // "name:stream" would write an alternate data stream of another file.
-        if (part.contains(u':'))
+        if (!isWindowsName(part))
             return std::nullopt;
 #endif
         parts << part;
@@ -155,6 +176,8 @@ std::optional<QStringList> safeParts(QString path) {
     return parts;
 }
 
+#ifndef Q_OS_WIN
+// Windows never makes the package's links (see writeLink).
 struct LinkTarget {
     QString text;  // the target as written to the link
     qsizetype ups; // its leading ".." parts
@@ -180,6 +203,7 @@ std::optional<LinkTarget> safeLinkTarget(QString target) {
     }
     return LinkTarget{parts.isEmpty() ? QStringLiteral(".") : parts.join(u'/'), ups};
 }
+#endif
 
 QFileDevice::Permissions permissionsFromMode(int mode) {
     QFileDevice::Permissions permissions;
@@ -503,7 +527,19 @@ void swapIn(const QString& partial, const QString& folder) {
     const bool installed = present(folder);
     if (installed) {
         removeOrThrow(old, QStringLiteral("Cannot remove an earlier old installation"));
-        renameOrThrow(folder, old, QStringLiteral("Cannot move the installation aside"));
+        std::error_code error;
+        fs::rename(fsPath(folder), fsPath(old), error);
+#ifdef Q_OS_WIN
+        // A program running from the folder (or a window showing it) holds it: Windows refuses
+        // the rename, as a sharing violation or as access denied.
+        // (ERROR_SHARING_VIOLATION is 32, ERROR_ACCESS_DENIED 5, as system errors.)
+        const bool systemRefusal = error.category() == std::system_category() &&
+                                   (error.value() == 32 || error.value() == 5);
+        if (error == std::errc::permission_denied || systemRefusal)
+            throw InstallationInUseException(folder, QString::fromStdString(error.message()));
+#endif
+        if (error)
+            throw fileFailure(QStringLiteral("Cannot move the installation aside"), folder, error);
     }
     std::error_code error;
     fs::rename(fsPath(partial), fsPath(folder), error);

@@ -1,5 +1,6 @@
 #include "support/app_paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -9,8 +10,30 @@ QString& assetsDirStorage() {
     return dir;
 }
 
+QString& userRootStorage() {
+    static QString root;
+    return root;
+}
+
+// Under a test's root the folders are laid out as the XDG variables lay them out on Linux:
+// <root>/data, /cache and /config, then the organisation and application names.
+QString underUserRoot(QStandardPaths::StandardLocation location) {
+    const QString& root = userRootStorage();
+    const QString names =
+        QCoreApplication::organizationName() + u'/' + QCoreApplication::applicationName();
+    switch (location) {
+    case QStandardPaths::AppDataLocation:
+        return root + u"/data/" + names;
+    case QStandardPaths::CacheLocation:
+        return root + u"/cache/" + names;
+    default:
+        return root + u"/config/" + names;
+    }
+}
+
 QString ensured(QStandardPaths::StandardLocation location) {
-    const QString path = QStandardPaths::writableLocation(location);
+    const QString path = userRootStorage().isEmpty() ? QStandardPaths::writableLocation(location)
+                                                     : underUserRoot(location);
     QDir().mkpath(path);
     return path;
 }
@@ -34,4 +57,8 @@ QString AppPaths::cacheDir() {
 }
 QString AppPaths::configDir() {
     return ensured(QStandardPaths::AppConfigLocation);
+}
+
+void AppPaths::setUserRootForTesting(const QString& root) {
+    userRootStorage() = root;
 }

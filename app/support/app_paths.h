@@ -14,4 +14,8 @@ QString asset(const QString& relativePath);
 QString appDataDir(); // settings store
 QString cacheDir();   // game packages, launcher releases, image cache
 QString configDir();  // fallback key file of the settings store
+
+// Tests: the per-user folders under `root` (empty: the system's). Windows has no variables that
+// move them, as XDG_DATA_HOME and friends do elsewhere.
+void setUserRootForTesting(const QString& root);
 } // namespace AppPaths

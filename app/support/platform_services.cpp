@@ -1,8 +1,9 @@
 #include "support/platform_services.h"
 
+#include "support/app_paths.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QStandardPaths>
+#include <QFileInfo>
 
 #include <sodium.h>
 
@@ -26,12 +27,10 @@ QStringList PlatformServices::bind() {
          }},
         {"user folders",
          []() -> QString {
-             for (const auto location :
-                  {QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation}) {
-                 const QString path = QStandardPaths::writableLocation(location);
+             for (const QString& path : {AppPaths::appDataDir(), AppPaths::cacheDir()}) {
                  if (path.isEmpty())
                      return QStringLiteral("no per-user folder is known");
-                 if (!QDir().mkpath(path))
+                 if (!QFileInfo(path).isDir())
                      return QString(u"cannot create " + path);
              }
              return QString();

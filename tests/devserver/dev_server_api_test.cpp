@@ -796,6 +796,115 @@ private slots:
         QCOMPARE(http.send("POST", QStringLiteral("/__admin/games/999/bump"), {}).status, 404);
     }
 
+    // Tokens and the request log for tests in another process, which cannot call the class.
+    void adminEndpointsForOtherProcesses_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("tokenFor"); // the account a 200 token answer opens; 0: none
+        const SeedData seed = SeedData::builtIn();
+        const int facility = seed.facilityUser.id;
+        const int player = seed.players.first().id;
+        const QString tokenOf = u"/__admin/users/%1/token"_s;
+        QTest::newRow("token for the facility")
+            << QByteArray("POST") << tokenOf.arg(facility) << 200 << facility;
+        QTest::newRow("token for a player")
+            << QByteArray("POST") << tokenOf.arg(player) << 200 << player;
+        QTest::newRow("token for nobody") << QByteArray("POST") << tokenOf.arg(999999) << 404 << 0;
+        QTest::newRow("token for a huge id")
+            << QByteArray("POST") << tokenOf.arg(u"99999999999999999999"_s) << 404 << 0;
+        QTest::newRow("token by GET") << QByteArray("GET") << tokenOf.arg(facility) << 405 << 0;
+        QTest::newRow("requests by PUT") << QByteArray("PUT") << u"/__admin/requests"_s << 405 << 0;
+        QTest::newRow("unknown admin path")
+            << QByteArray("GET") << u"/__admin/users/1"_s << 404 << 0;
+    }
+
+    void adminEndpointsForOtherProcesses() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, target);
+        QFETCH(int, status);
+        QFETCH(int, tokenFor);
+        HttpExchange http(server_->baseUrl());
+        const auto answer = http.send(method, target, {});
+        QCOMPARE(answer.status, status);
+        if (status == 404 && !target.endsWith(u"/token"_s)) {
+            // The help lists every admin endpoint.
+            const QString help =
+                QString::fromStdString(answer.json().at("message").get<std::string>());
+            for (const char* endpoint : {"/__admin/requests", "/__admin/users/<id>/token",
+                                         "/__admin/forget-tokens", "/__admin/scenario"})
+                QVERIFY2(help.contains(QLatin1String(endpoint)), qPrintable(help));
+        }
+        if (tokenFor == 0)
+            return;
+        http.setToken(QString::fromStdString(answer.json().at("token").get<std::string>()));
+        const auto me = http.get(u"/v1/users/me"_s);
+        QCOMPARE(me.status, 200);
+        QCOMPARE(me.json().at("id").get<int>(), tokenFor);
+    }
+
+    void adminRequestsListWhatWasRecorded() {
+        HttpExchange http(server_->baseUrl());
+        const QString token = server_->issueToken(server_->seed().facilityUser.id);
+        http.setToken(token);
+        http.get(u"/v1/games/search?sensor_ids%5B%5D=1&only_favorite=true&flag"_s);
+        http.put(u"/v1/users/me/games/4/favorite"_s, {{"hidden", false}});
+        const QByteArray binary("\xff\xfe\x00\x01zip", 7);
+        http.send("POST", u"/v1/binary"_s, binary);
+
+        HttpExchange admin(server_->baseUrl());
+        const auto listed = admin.get(u"/__admin/requests"_s);
+        QCOMPARE(listed.status, 200);
+        QCOMPARE(listed.header("Content-Type"), QByteArray("application/json"));
+        const ordered_json all = listed.json();
+        QVERIFY(all.is_array());
+        QCOMPARE(all.size(), size_t(3)); // oldest first; admin calls are not among them
+
+        const ordered_json& search = all.at(0);
+        QCOMPARE(keys(search),
+                 u"method path raw_query query headers body body_base64"_s.split(u' '));
+        QCOMPARE(text(search.at("method")), u"\"GET\""_s);
+        QCOMPARE(text(search.at("path")), u"\"/v1/games/search\""_s);
+        QCOMPARE(text(search.at("raw_query")), u"\"sensor_ids%5B%5D=1&only_favorite=true&flag\""_s);
+        QCOMPARE(text(search.at("query")),
+                 uR"([["sensor_ids[]","1"],["only_favorite","true"],["flag",""]])"_s);
+        QCOMPARE(text(search.at("body")), u"\"\""_s);
+        QCOMPARE(text(search.at("body_base64")), u"\"\""_s);
+        QStringList authorization;
+        for (const ordered_json& header : search.at("headers")) {
+            QCOMPARE(header.size(), size_t(2));
+            if (QString::fromStdString(header.at(0).get<std::string>()).toLower() ==
+                u"authorization")
+                authorization.append(QString::fromStdString(header.at(1).get<std::string>()));
+        }
+        QCOMPARE(authorization, QStringList{u"Bearer "_s + token});
+
+        const ordered_json& favourite = all.at(1);
+        QCOMPARE(text(favourite.at("method")), u"\"PUT\""_s);
+        QCOMPARE(text(favourite.at("path")), u"\"/v1/users/me/games/4/favorite\""_s);
+        QCOMPARE(QString::fromStdString(favourite.at("body").get<std::string>()),
+                 uR"({"hidden":false})"_s);
+        QCOMPARE(QByteArray::fromBase64(
+                     QByteArray::fromStdString(favourite.at("body_base64").get<std::string>())),
+                 QByteArray(R"({"hidden":false})"));
+
+        // Bytes that are not text: no body text, the exact bytes in base64.
+        const ordered_json& raw = all.at(2);
+        QCOMPARE(text(raw.at("path")), u"\"/v1/binary\""_s);
+        QVERIFY(raw.at("body").is_null());
+        QCOMPARE(QByteArray::fromBase64(
+                     QByteArray::fromStdString(raw.at("body_base64").get<std::string>())),
+                 binary);
+
+        const auto cleared = admin.send("DELETE", u"/__admin/requests"_s, {});
+        QCOMPARE(cleared.status, 200);
+        QVERIFY(server_->requests().isEmpty());
+        http.get(u"/v1/sensors"_s);
+        const ordered_json after = admin.get(u"/__admin/requests"_s).json();
+        QCOMPARE(after.size(), size_t(1));
+        QCOMPARE(text(after.at(0).at("path")), u"\"/v1/sensors\""_s);
+    }
+
     void scriptedAnswersOverrideTheService() {
         HttpExchange http(server_->baseUrl());
         ScriptedAnswer failing = ScriptedAnswer::error(502, "BAD_GATEWAY");

@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
+#include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -128,6 +130,36 @@ QStringList entryList(const QString& zipPath) {
         default:
             entries.append(name + (archive_entry_hardlink(entry) ? u" hard link"_s : u" file"_s));
         }
+    }
+    return entries;
+}
+
+struct Entry {
+    QByteArray content;
+    int permissions = 0;
+};
+
+// The regular files of a ZIP file with their bytes and permissions, read as the launcher reads
+// them (from the file); nothing is written to disk.
+QMap<QString, Entry> fileEntries(const QString& zipPath) {
+    QMap<QString, Entry> entries;
+    std::unique_ptr<struct archive, decltype(&archive_read_free)> reader(archive_read_new(),
+                                                                         archive_read_free);
+    archive_read_support_format_zip(reader.get());
+    const QByteArray path = QFile::encodeName(zipPath);
+    if (archive_read_open_filename(reader.get(), path.constData(), 64 * 1024) != ARCHIVE_OK)
+        return entries;
+    struct archive_entry* entry = nullptr;
+    while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+        if (archive_entry_filetype(entry) != AE_IFREG)
+            continue;
+        Entry read;
+        read.permissions = int(archive_entry_perm(entry));
+        char buffer[64 * 1024];
+        la_ssize_t count = 0;
+        while ((count = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0)
+            read.content.append(buffer, qsizetype(count));
+        entries.insert(QString::fromUtf8(archive_entry_pathname_utf8(entry)), read);
     }
     return entries;
 }
@@ -526,6 +558,75 @@ private slots:
         QCOMPARE(head(path).header("ETag"), etag);
     }
 
+    // A Windows launcher gets a Windows program in every kind of package; without it, the
+    // scripts come back unchanged.
+    void windowsGameStandsInForTheScript_data() {
+        QTest::addColumn<int>("gameId");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QByteArray>("scenario");
+        using Layout = SeedData::Game::Layout;
+        const SeedData seed = SeedData::builtIn();
+        const int failing = firstGame(seed, [](const auto& game) { return game.exitCode != 0; });
+        const int withCrashHandler =
+            firstGame(seed, [](const auto& game) { return game.crashHandler; });
+        const int inFolder = firstGame(
+            seed, [](const auto& game) { return game.layout == Layout::ProgramInFolder; });
+        QVERIFY(failing && withCrashHandler && inFolder);
+        const QByteArray plain = R"({"failing_package":null})";
+        QTest::newRow("built") << failing << QString() << plain;
+        QTest::newRow("with crash handler") << withCrashHandler << QString() << plain;
+        QTest::newRow("program in a folder") << inFolder << QString() << plain;
+        QTest::newRow("streamed") << failing << u"?size=70000"_s << plain;
+        QTest::newRow("zip slip") << failing << QString()
+                                  << QByteArray(R"({"failing_package":"zip-slip"})");
+    }
+
+    void windowsGameStandsInForTheScript() {
+        QFETCH(int, gameId);
+        QFETCH(QString, query);
+        QFETCH(QByteArray, scenario);
+        const SeedData::Game& game = *server_->seed().game(gameId);
+        const QString program = game.programPath();
+        const QString exitCodeFile =
+            program.left(program.lastIndexOf(u'/') + 1) + u"exit_code.txt"_s;
+        setScenario(scenario);
+        HttpExchange http(server_->baseUrl());
+        const QString path = binaryTarget(gameId) + query;
+        const auto scripted = http.get(path);
+        QCOMPARE(scripted.status, 200);
+
+        QByteArray windowsGame = "MZ";
+        for (int i = 0; i < 4096; ++i)
+            windowsGame.append(char(QRandomGenerator::global()->bounded(256)));
+        server_->setWindowsGame(windowsGame);
+        const auto windows = http.get(path);
+        QCOMPARE(windows.status, 200);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(u"game.zip"_s), windows.body));
+        const QMap<QString, Entry> entries = fileEntries(dir.filePath(u"game.zip"_s));
+        QVERIFY2(entries.contains(program), qPrintable(entries.keys().join(u", "_s)));
+        QCOMPARE(entries[program].content, windowsGame);
+        QCOMPARE(entries[program].permissions, 0755);
+        QVERIFY(entries.contains(exitCodeFile));
+        QCOMPARE(entries[exitCodeFile].content.trimmed(), QByteArray::number(game.exitCode));
+        QCOMPARE(entries.contains(u"UnityCrashHandler64.exe"_s), game.crashHandler);
+        QVERIFY(entries.contains(game.name + u"_Data/app.info"_s));
+
+        // Other bytes, other ETags: the script's, this program's and another program's differ.
+        const QByteArray scriptTag = scripted.header("ETag");
+        const QByteArray windowsTag = windows.header("ETag");
+        QVERIFY(!windowsTag.isEmpty());
+        QVERIFY2(windowsTag != scriptTag, windowsTag.constData());
+        QCOMPARE(http.send("HEAD", path, {}).header("ETag"), windowsTag);
+        server_->setWindowsGame(windowsGame + "!");
+        QVERIFY(http.send("HEAD", path, {}).header("ETag") != windowsTag);
+
+        server_->setWindowsGame({});
+        const auto again = http.get(path);
+        QCOMPARE(again.header("ETag"), scriptTag);
+        QCOMPARE(again.body, scripted.body);
+    }
+
     void zipSlipPackageHoldsHostileEntries() {
         const SeedData::Game& game = *server_->seed().game(1);
         QVERIFY(game.crashHandler);
@@ -669,6 +770,46 @@ private slots:
         process.start(dir.filePath(u"tovalin-base/"_s + *setup), {});
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
+    }
+
+    void releaseHoldsTheInstallerGiven_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<int>("permissions");
+        QTest::newRow("msi") << u"TovalinBase-3.2.0.msi"_s << 0644;
+        QTest::newRow("set-up program") << u"OtherSetup.exe"_s << 0755;
+    }
+
+    void releaseHoldsTheInstallerGiven() {
+        QFETCH(QString, fileName);
+        QFETCH(int, permissions);
+        HttpExchange http(server_->baseUrl());
+        http.setToken(server_->issueToken(server_->seed().facilityUser.id));
+        const QString url =
+            target(QString::fromStdString(http.get(u"/v1/platform-infos/latest?version=3.1.2"_s)
+                                              .json()
+                                              .at("url")
+                                              .get<std::string>()));
+        const QByteArray installer = QByteArray("\xd0\xcf\x11\xe0 an installer ").repeated(1000);
+        server_->setReleaseInstaller(fileName, installer);
+        QTemporaryDir dir;
+        const auto archive = http.get(url);
+        QCOMPARE(archive.status, 200);
+        QVERIFY(writeFile(dir.filePath(u"with.zip"_s), archive.body));
+        const QMap<QString, Entry> entries = fileEntries(dir.filePath(u"with.zip"_s));
+        QStringList names = {fileName, u"README.txt"_s};
+        names.sort();
+        QCOMPARE(entries.keys(), names);
+        QCOMPARE(entries[fileName].content, installer);
+        QCOMPARE(entries[fileName].permissions, permissions);
+
+        server_->setReleaseInstaller({}, {});
+        QVERIFY(writeFile(dir.filePath(u"without.zip"_s), http.get(url).body));
+        QCOMPARE(fileEntries(dir.filePath(u"without.zip"_s)).keys(),
+                 QStringList({u"README.txt"_s, u"TovalinBaseSetup.exe"_s}));
+
+        for (const QString& name : {u"../x.msi"_s, u"sub/x.msi"_s, u"C:\\x.msi"_s, u".."_s})
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                     server_->setReleaseInstaller(name, installer));
     }
 
     void picturesArePngsOfTheirKind() {

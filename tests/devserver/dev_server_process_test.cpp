@@ -39,7 +39,35 @@ void stopServer(QProcess& process) {
 class DevServerProcessTest : public QObject {
     Q_OBJECT
 
+private:
+    QTemporaryDir files_;
+
+    QString file(const QString& name, const QByteArray& content) {
+        QFile out(files_.filePath(name));
+        if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size())
+            return {};
+        return out.fileName();
+    }
+
 private slots:
+    void initTestCase() {
+        QVERIFY(files_.isValid());
+        QByteArray game = "MZ";
+        for (int i = 0; i < 2000; ++i)
+            game.append(char(i * 7 % 251));
+        QVERIFY(!file(u"game.exe"_s, game).isEmpty());
+        QVERIFY(!file(u"script.sh"_s, "#!/bin/sh\nexit 0\n").isEmpty());
+        QVERIFY(!file(u"empty.msi"_s, {}).isEmpty());
+        QVERIFY(
+            !file(u"TovalinBase-3.3.1.msi"_s, QByteArray("an installer ").repeated(500)).isEmpty());
+        QFile builtIn(QStringLiteral(TOVALIN_DEVSERVER_SEED_FILE));
+        QVERIFY(builtIn.open(QIODevice::ReadOnly));
+        nlohmann::ordered_json seed =
+            nlohmann::ordered_json::parse(builtIn.readAll().toStdString());
+        seed["platform_info"] = nullptr;
+        QVERIFY(!file(u"no-release.json"_s, QByteArray::fromStdString(seed.dump())).isEmpty());
+    }
+
     void printsItsAddressAndLoginThenServes() {
         QProcess process;
         const QStringList lines = startServer(process, {u"--port"_s, u"0"_s});
@@ -156,6 +184,22 @@ private slots:
         QTest::newRow("length not a number") << QStringList{u"--wrong-length=long"_s} << 2;
         QTest::newRow("flag with a value") << QStringList{u"--ignore-ranges=yes"_s} << 2;
         QTest::newRow("missing seed") << QStringList{u"--seed"_s, u"/nonexistent/seed.json"_s} << 1;
+        const QString dir = files_.path() + u'/';
+        QTest::newRow("windows game missing")
+            << QStringList{u"--windows-game=/nonexistent/game.exe"_s} << 2;
+        QTest::newRow("windows game a folder") << QStringList{u"--windows-game"_s, dir} << 2;
+        QTest::newRow("windows game a script")
+            << QStringList{u"--windows-game="_s + dir + u"script.sh"_s} << 2;
+        QTest::newRow("windows game without file") << QStringList{u"--windows-game"_s} << 2;
+        QTest::newRow("installer missing")
+            << QStringList{u"--release-installer"_s, u"/nonexistent/x.msi"_s} << 2;
+        QTest::newRow("installer empty")
+            << QStringList{u"--release-installer="_s + dir + u"empty.msi"_s} << 2;
+        QTest::newRow("release version not a version")
+            << QStringList{u"--release-version=three"_s} << 2;
+        QTest::newRow("release version without release")
+            << QStringList{u"--seed"_s, dir + u"no-release.json"_s, u"--release-version=4.0.0"_s}
+            << 2;
     }
 
     void refusesWhatItCannotDo() {
@@ -168,6 +212,55 @@ private slots:
         QCOMPARE(process.exitCode(), exitCode);
         QVERIFY(process.readAllStandardOutput().isEmpty());
         QVERIFY(!process.readAllStandardError().isEmpty());
+    }
+
+    // The Windows game, the installer and the release version reach what the service sends: the
+    // same bytes as a service given them in process.
+    void packageOptionsApply() {
+        const QString game = files_.filePath(u"game.exe"_s);
+        const QString installer = files_.filePath(u"TovalinBase-3.3.1.msi"_s);
+        QProcess process;
+        const QStringList lines = startServer(process, {u"--port=0"_s, u"--windows-game="_s + game,
+                                                        u"--release-installer"_s, installer,
+                                                        u"--release-version"_s, u"3.3.1"_s});
+        QCOMPARE(lines.size(), 2);
+
+        SeedData seed = SeedData::builtIn();
+        QVERIFY(seed.release);
+        seed.release->version = u"3.3.1"_s;
+        DevServer reference(seed);
+        QFile gameFile(game);
+        QFile installerFile(installer);
+        QVERIFY(gameFile.open(QIODevice::ReadOnly) && installerFile.open(QIODevice::ReadOnly));
+        reference.setWindowsGame(gameFile.readAll());
+        reference.setReleaseInstaller(u"TovalinBase-3.3.1.msi"_s, installerFile.readAll());
+        reference.start();
+        {
+            HttpExchange http(lines[0]);
+            HttpExchange expected(reference.baseUrl());
+            const QString package = reference.packageUrl(19).mid(reference.baseUrl().size());
+            const auto served = http.get(package);
+            QCOMPARE(served.status, 200);
+            const auto wanted = expected.get(package);
+            QCOMPARE(served.header("ETag"), wanted.header("ETag"));
+            QCOMPARE(served.body, wanted.body);
+
+            // The seed's own release, 3.2.0, would be no newer than this.
+            const auto token =
+                http.send("POST", u"/__admin/users/%1/token"_s.arg(seed.facilityUser.id), {});
+            QCOMPARE(token.status, 200);
+            http.setToken(QString::fromStdString(token.json().at("token").get<std::string>()));
+            const auto latest = http.get(u"/v1/platform-infos/latest?version=3.2.0"_s);
+            QCOMPARE(latest.status, 200);
+            QCOMPARE(latest.json().at("version").get<std::string>(), std::string("3.3.1"));
+            const QString release =
+                QString::fromStdString(latest.json().at("url").get<std::string>())
+                    .mid(lines[0].size());
+            const auto archive = http.get(release);
+            QCOMPARE(archive.status, 200);
+            QCOMPARE(archive.body, expected.get(release).body);
+        }
+        stopServer(process);
     }
 
     void reportsABusyPort() {

@@ -9,8 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-
 namespace {
 
 constexpr int kStartTimeoutMs = 20000;
@@ -27,15 +25,32 @@ struct Installation {
         QFile(exe()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(root.path()).mkpath(QStringLiteral("data"));
         if (!module.isEmpty())
+#ifdef Q_OS_WIN
+            // A "link" there is a shell shortcut, which no loader follows.
+            QFile::copy(module, root.path() + QStringLiteral("/data/app.so"));
+#else
             QFile::link(module, root.path() + QStringLiteral("/data/app.so"));
+#endif
         if (withAssets)
             TestSupport::copyDirectory(QStringLiteral(TOVALIN_TEST_ASSETS_DIR),
                                        root.path() + QStringLiteral("/data/assets"));
     }
 
-    QString exe() const { return root.path() + QStringLiteral("/tovalin_base"); }
-    QString envFile() const { return root.path() + QStringLiteral("/data/assets/.env"); }
-    QString lockFile() const { return workDir.path() + QStringLiteral("/app_lock_file.lock"); }
+#ifdef Q_OS_WIN
+    QString exe() const {
+        return root.path() + QStringLiteral("/tovalin_base.exe");
+    }
+#else
+    QString exe() const {
+        return root.path() + QStringLiteral("/tovalin_base");
+    }
+#endif
+    QString envFile() const {
+        return root.path() + QStringLiteral("/data/assets/.env");
+    }
+    QString lockFile() const {
+        return workDir.path() + QStringLiteral("/app_lock_file.lock");
+    }
 
     void writeEnv(const QByteArray& text) const {
         QFile file(envFile());
@@ -52,7 +67,13 @@ struct Installation {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+#ifdef Q_OS_WIN
+        // Its real window, which the desktop closes with WM_CLOSE (stop() below); the Windows
+        // tests run on an X server of their own under Wine.
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+#else
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+#endif
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(workingDirectory.isEmpty() ? workDir.path() : workingDirectory);
         process.setProgram(exe());
@@ -70,9 +91,15 @@ bool waitForFile(const QString& path, int timeoutMs) {
     return true;
 }
 
+// As the desktop ends a program: SIGTERM, or WM_CLOSE to its window on Windows.
 void stop(QProcess& process) {
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    QVERIFY(process.waitForFinished(kStartTimeoutMs));
+    // Asked again until it ends: a WM_CLOSE sent before the window exists reaches nobody.
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        process.terminate();
+    } while (!process.waitForFinished(500) && timer.elapsed() < kStartTimeoutMs);
+    QCOMPARE(process.state(), QProcess::NotRunning);
 }
 
 } // namespace
@@ -95,7 +122,12 @@ private slots:
         QVERIFY(process.waitForFinished(kStartTimeoutMs));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
-        QCOMPARE(process.readAllStandardError(), QByteArray("Failed to create view controller.\n"));
+#ifdef Q_OS_WIN
+        const QByteArray lineEnd = "\r\n";
+#else
+        const QByteArray lineEnd = "\n";
+#endif
+        QCOMPARE(process.readAllStandardError(), "Failed to create view controller." + lineEnd);
         QVERIFY(!QFile::exists(installation.lockFile()));
     }
 

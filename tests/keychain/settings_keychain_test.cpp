@@ -111,6 +111,9 @@ private slots:
         QTest::newRow("one byte") << QByteArray(1, '\0');
     }
     void directReadFindsWhatQtKeychainStored() {
+#ifdef Q_OS_WIN
+        QSKIP("the direct read is of the Secret Service, which Windows does not have");
+#endif
         QFETCH(QByteArray, data);
         const QString service = QStringLiteral("Tovalin/direct-read");
         const QString keyName = QString::fromLatin1(QTest::currentDataTag());

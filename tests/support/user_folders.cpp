@@ -19,9 +19,12 @@ UserFolders::UserFolders() : oldHome_(qgetenv("HOME")) {
     QCoreApplication::setOrganizationName(QStringLiteral("Tovalin"));
     QCoreApplication::setApplicationName(QStringLiteral("tovalin_base"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.1.02"));
+    // The same folders where no variable moves them (Windows).
+    AppPaths::setUserRootForTesting(dir_.path());
 }
 
 UserFolders::~UserFolders() {
+    AppPaths::setUserRootForTesting({});
     qputenv("HOME", oldHome_);
 }
 

@@ -6,6 +6,7 @@
 #include "package_builder.h"
 #include "platform_api.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
@@ -202,6 +203,13 @@ public:
     QList<RecordedRequest> recorded_;
     QHash<QString, QByteArray> images_;
     QHash<QString, std::shared_ptr<const QByteArray>> packages_;
+    // The Windows program packages hold instead of the script, and the ETag suffix naming it.
+    QByteArray windowsGame_;
+    QString windowsGameVariant_;
+    std::optional<PackageBuilder::File> releaseInstaller_;
+    quint64 installerGeneration_ = 0; // counts the changes of the installer
+    // The release archive with the current installer, once built.
+    std::shared_ptr<const QByteArray> release_;
     std::function<void(const QString&)> logger_;
 
     std::unique_ptr<httplib::Server> server_;
@@ -416,8 +424,50 @@ void DevServer::Impl::answerAdmin(const RecordedRequest& request, const httplib:
         writeJson(res, 200, ordered_json::object());
         return;
     }
+    if (request.path == u"/__admin/requests") {
+        std::lock_guard lock(mutex_);
+        if (request.method == u"GET") {
+            ordered_json list = ordered_json::array();
+            for (const RecordedRequest& recorded : recorded_)
+                list.push_back(recorded.toJson());
+            writeJson(res, 200, list);
+        } else if (request.method == u"DELETE") {
+            recorded_.clear();
+            writeJson(res, 200, ordered_json::object());
+        } else {
+            error(405, "GET or DELETE");
+        }
+        return;
+    }
+    static const QRegularExpression token(QStringLiteral(R"(^/__admin/users/(\d+)/token$)"));
+    if (const auto match = token.match(request.path); match.hasMatch()) {
+        if (request.method != u"POST") {
+            error(405, "POST");
+            return;
+        }
+        bool ok = false;
+        const int userId = match.captured(1).toInt(&ok);
+        QString issued;
+        {
+            std::lock_guard lock(mutex_);
+            try {
+                if (ok)
+                    issued = api_.issueToken(userId);
+            } catch (const std::invalid_argument&) {
+            }
+        }
+        if (issued.isEmpty()) {
+            error(404, "no such account");
+            return;
+        }
+        ordered_json body;
+        body["token"] = issued.toStdString();
+        writeJson(res, 200, body);
+        return;
+    }
     error(404, "admin endpoints: GET/POST /__admin/scenario, POST /__admin/games/<id>/bump,"
-               " POST /__admin/forget-tokens");
+               " POST /__admin/forget-tokens, GET/DELETE /__admin/requests,"
+               " POST /__admin/users/<id>/token");
 }
 
 void DevServer::Impl::answerPackage(const RecordedRequest& request, const httplib::Request& req,
@@ -459,16 +509,22 @@ void DevServer::Impl::answerPackage(const RecordedRequest& request, const httpli
     }
     // The ETag names the representation: the same bytes, and only those, share it.
     QString variant;
+    QByteArray windowsGame;
+    {
+        std::lock_guard lock(mutex_);
+        windowsGame = windowsGame_;
+        variant = windowsGameVariant_;
+    }
     Download download;
     const bool zipSlip = scenario.failingPackage == DevScenario::PackageFailure::ZipSlip;
     if (!zipSlip && (payloadSize > 0 || !sizes.isEmpty())) {
         download = fromGenerated(std::make_shared<const GeneratedZip>(
-            PackageBuilder::gameFiles(game, version),
+            PackageBuilder::gameFiles(game, version, windowsGame),
             game.name + QStringLiteral("_Data/payload.bin"), payloadSize));
-        variant = QStringLiteral("-s%1").arg(payloadSize);
+        variant += QStringLiteral("-s%1").arg(payloadSize);
     } else {
         if (zipSlip)
-            variant = QStringLiteral("-zip-slip");
+            variant += QStringLiteral("-zip-slip");
         const QString key = QString::number(gameId) + u'/' + version + variant;
         std::shared_ptr<const QByteArray> bytes;
         {
@@ -477,8 +533,8 @@ void DevServer::Impl::answerPackage(const RecordedRequest& request, const httpli
         }
         if (!bytes) {
             bytes = std::make_shared<const QByteArray>(
-                zipSlip ? PackageBuilder::zipSlipPackage(game, version)
-                        : PackageBuilder::gamePackage(game, version));
+                zipSlip ? PackageBuilder::zipSlipPackage(game, version, windowsGame)
+                        : PackageBuilder::gamePackage(game, version, windowsGame));
             std::lock_guard lock(mutex_);
             packages_.insert(key, bytes);
         }
@@ -515,6 +571,9 @@ std::optional<quint64> DevServer::Impl::takeDrop() {
 void DevServer::Impl::answerRelease(const RecordedRequest& request, const httplib::Request& req,
                                     httplib::Response& res, const DevScenario& scenario) {
     QString version;
+    std::shared_ptr<const QByteArray> archive;
+    std::optional<PackageBuilder::File> installer;
+    quint64 generation = 0;
     {
         std::lock_guard lock(mutex_);
         const QString url = api_.releaseUrl();
@@ -523,10 +582,19 @@ void DevServer::Impl::answerRelease(const RecordedRequest& request, const httpli
             return;
         }
         version = api_.seed().release->version;
+        archive = release_;
+        installer = releaseInstaller_;
+        generation = installerGeneration_;
     }
-    serveDownload(
-        fromBytes(std::make_shared<const QByteArray>(PackageBuilder::releaseArchive(version))), req,
-        res, scenario);
+    if (!archive) {
+        // An installer may be large: build its archive once, not per download.
+        archive =
+            std::make_shared<const QByteArray>(PackageBuilder::releaseArchive(version, installer));
+        std::lock_guard lock(mutex_);
+        if (installerGeneration_ == generation)
+            release_ = archive;
+    }
+    serveDownload(fromBytes(archive), req, res, scenario);
 }
 
 void DevServer::Impl::answerImage(const RecordedRequest& request, httplib::Response& res) {
@@ -907,6 +975,36 @@ void DevServer::keepTokensIn(const QString& path) {
 void DevServer::forgetTokens() {
     std::lock_guard lock(d_->mutex_);
     d_->api_.forgetTokens();
+}
+
+void DevServer::setWindowsGame(const QByteArray& program) {
+    const QString variant =
+        program.isEmpty()
+            ? QString()
+            : QStringLiteral("-w") +
+                  QString::fromLatin1(QCryptographicHash::hash(program, QCryptographicHash::Sha256)
+                                          .toHex()
+                                          .left(8));
+    std::lock_guard lock(d_->mutex_);
+    d_->windowsGame_ = program;
+    d_->windowsGameVariant_ = variant;
+    // Packages of an earlier program are no longer asked for.
+    d_->packages_.clear();
+}
+
+void DevServer::setReleaseInstaller(const QString& fileName, const QByteArray& content) {
+    if (!fileName.isEmpty() && (fileName.contains(u'/') || fileName.contains(u'\\') ||
+                                fileName == u"." || fileName == u".."))
+        throw std::invalid_argument("an installer needs a plain file name: " +
+                                    fileName.toStdString());
+    std::lock_guard lock(d_->mutex_);
+    if (fileName.isEmpty())
+        d_->releaseInstaller_.reset();
+    else
+        d_->releaseInstaller_ = PackageBuilder::File(
+            fileName, content, fileName.endsWith(u".exe", Qt::CaseInsensitive) ? 0755 : 0644);
+    ++d_->installerGeneration_;
+    d_->release_.reset();
 }
 
 void DevServer::setScriptedAnswer(const QString& method, const QString& path,

@@ -53,6 +53,15 @@ public:
     // with a fresh token file.
     void forgetTokens();
 
+    // While `program` is not empty, every game package holds it (a Windows program) as the
+    // game's program instead of the shell script, with exit_code.txt beside it holding the game's
+    // exit code; their ETags differ from the script packages'. Empty: the scripts again.
+    void setWindowsGame(const QByteArray& program);
+    // While `fileName` is not empty, the launcher release holds `content` under that name (an
+    // .msi, say) instead of the set-up script. Throws std::invalid_argument for a name that is
+    // not a plain file name.
+    void setReleaseInstaller(const QString& fileName, const QByteArray& content);
+
     // Answers requests for exactly this method and path (no query) with `answer` instead of
     // the service's own answer, before any token check or scenario.
     void setScriptedAnswer(const QString& method, const QString& path,

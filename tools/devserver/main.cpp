@@ -2,7 +2,10 @@
 // serves until SIGINT or SIGTERM.
 
 #include "dev_server.h"
+#include "release_version.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -16,10 +19,15 @@
 
 namespace {
 const char* const usage =
-    "usage: tovalin_devserver [--port N] [--seed FILE] [scenario switches]\n"
+    "usage: tovalin_devserver [--port N] [--seed FILE] [package options] [scenario switches]\n"
     "  --port N                  listen on 127.0.0.1:N (0: any free port; default 8787)\n"
     "  --seed FILE               start from another seed file instead of the built-in one\n"
     "  --token-file FILE         keep issued tokens in FILE, so logins survive a restart\n"
+    "  --windows-game=FILE       game packages hold this Windows program (read at start) as\n"
+    "                            <Game Name>.exe, with exit_code.txt beside it\n"
+    "  --release-installer=FILE  the launcher release holds this file (an .msi, say) under its\n"
+    "                            own name instead of the TovalinBaseSetup.exe script\n"
+    "  --release-version=X       offer the launcher release as version X\n"
     "  --maintenance             answer 503 everywhere but /__admin/\n"
     "  --policy-not-approved     403 POLICY_IS_NOT_APPROVED until the policy is approved\n"
     "  --profile-not-registered  400 PROFILE_NOT_REGISTERED until a profile is saved\n"
@@ -35,7 +43,9 @@ const char* const usage =
     "  --ignore-ranges           package answers are whole (200), without Accept-Ranges\n"
     "Change the scenario while it runs: POST /__admin/scenario with a JSON object, e.g.\n"
     "  {\"maintenance\": true}; GET shows it. POST /__admin/games/ID/bump publishes a new\n"
-    "  version of a game.\n";
+    "  version of a game. POST /__admin/forget-tokens ends every login. GET /__admin/requests\n"
+    "  lists the requests received, DELETE forgets them. POST /__admin/users/ID/token gives a\n"
+    "  login token for an account.\n";
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -47,6 +57,21 @@ int fail(const QString& message) {
     std::fprintf(stderr, "tovalin_devserver: %s\n%s", qPrintable(message), usage);
     return 2;
 }
+
+// The whole file; `error` says why it could not be read.
+QByteArray readWhole(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return {};
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    else if (bytes.isEmpty())
+        *error = QStringLiteral("%1 is empty").arg(path);
+    return bytes;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +82,10 @@ int main(int argc, char** argv) {
     quint16 port = 8787;
     QString seedPath;
     QString tokenFile;
+    QByteArray windowsGame;
+    QString installerName;
+    QByteArray installer;
+    QString releaseVersion;
     QStringList scenarioArguments;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -88,6 +117,34 @@ int main(int argc, char** argv) {
             if (!text || text->isEmpty())
                 return fail(QStringLiteral("--token-file needs a file"));
             tokenFile = *text;
+        } else if (argument == u"--windows-game" || argument.startsWith(u"--windows-game=")) {
+            const auto text = value(QStringLiteral("--windows-game"));
+            if (!text || text->isEmpty())
+                return fail(QStringLiteral("--windows-game needs a file"));
+            QString error;
+            windowsGame = readWhole(*text, &error);
+            if (!error.isEmpty())
+                return fail(QStringLiteral("--windows-game: ") + error);
+            // A Windows program starts with the DOS header's "MZ": this catches a script or a
+            // build's other output given by mistake.
+            if (!windowsGame.startsWith("MZ"))
+                return fail(
+                    QStringLiteral("--windows-game: %1 is not a Windows program").arg(*text));
+        } else if (argument == u"--release-installer" ||
+                   argument.startsWith(u"--release-installer=")) {
+            const auto text = value(QStringLiteral("--release-installer"));
+            if (!text || text->isEmpty())
+                return fail(QStringLiteral("--release-installer needs a file"));
+            QString error;
+            installer = readWhole(*text, &error);
+            if (!error.isEmpty())
+                return fail(QStringLiteral("--release-installer: ") + error);
+            installerName = QFileInfo(*text).fileName();
+        } else if (argument == u"--release-version" || argument.startsWith(u"--release-version=")) {
+            const auto text = value(QStringLiteral("--release-version"));
+            if (!text || !ReleaseVersion::parse(*text))
+                return fail(QStringLiteral("--release-version needs a version such as 3.2.0"));
+            releaseVersion = *text;
         } else {
             scenarioArguments.append(argument);
         }
@@ -98,8 +155,16 @@ int main(int argc, char** argv) {
 
     try {
         const DevScenario scenario = DevScenario().withArguments(scenarioArguments);
-        DevServer server(seedPath.isEmpty() ? SeedData::builtIn() : SeedData::fromFile(seedPath),
-                         scenario);
+        SeedData seed = seedPath.isEmpty() ? SeedData::builtIn() : SeedData::fromFile(seedPath);
+        if (!releaseVersion.isEmpty()) {
+            if (!seed.release)
+                return fail(QStringLiteral("--release-version: the seed offers no release"));
+            seed.release->version = releaseVersion;
+        }
+        DevServer server(std::move(seed), scenario);
+        server.setWindowsGame(windowsGame);
+        if (!installerName.isEmpty())
+            server.setReleaseInstaller(installerName, installer);
         static std::mutex logMutex;
         server.setLogger([](const QString& line) {
             std::lock_guard lock(logMutex);

@@ -63,10 +63,18 @@ QByteArray PackageBuilder::programScript(const QString& title, int exitCode) {
 }
 
 QList<PackageBuilder::File> PackageBuilder::gameFiles(const SeedData::Game& game,
-                                                      const QString& version) {
+                                                      const QString& version,
+                                                      const QByteArray& windowsGame) {
     QList<File> files;
-    if (const QString program = game.programPath(); !program.isEmpty())
+    const QString program = game.programPath();
+    if (!program.isEmpty() && windowsGame.isEmpty()) {
         files.append({program, programScript(game.name + u' ' + version, game.exitCode), 0755});
+    } else if (!program.isEmpty()) {
+        // A Windows program cannot carry its exit code in its text as the script does.
+        files.append({program, windowsGame, 0755});
+        const QString folder = program.left(program.lastIndexOf(u'/') + 1);
+        files.append({folder + exitCodeFileName(), QByteArray::number(game.exitCode) + '\n'});
+    }
     if (game.crashHandler || game.layout == SeedData::Game::Layout::CrashHandlerOnly)
         files.append({QStringLiteral("UnityCrashHandler64.exe"),
                       programScript(QStringLiteral("crash handler"), 0), 0755});
@@ -76,8 +84,9 @@ QList<PackageBuilder::File> PackageBuilder::gameFiles(const SeedData::Game& game
     return files;
 }
 
-QByteArray PackageBuilder::gamePackage(const SeedData::Game& game, const QString& version) {
-    return zip(gameFiles(game, version));
+QByteArray PackageBuilder::gamePackage(const SeedData::Game& game, const QString& version,
+                                       const QByteArray& windowsGame) {
+    return zip(gameFiles(game, version, windowsGame));
 }
 
 QList<PackageBuilder::File> PackageBuilder::hostileFiles(const SeedData::Game& game) {
@@ -100,14 +109,19 @@ QList<PackageBuilder::File> PackageBuilder::hostileFiles(const SeedData::Game& g
     return files;
 }
 
-QByteArray PackageBuilder::zipSlipPackage(const SeedData::Game& game, const QString& version) {
-    return zip(gameFiles(game, version) + hostileFiles(game));
+QByteArray PackageBuilder::zipSlipPackage(const SeedData::Game& game, const QString& version,
+                                          const QByteArray& windowsGame) {
+    return zip(gameFiles(game, version, windowsGame) + hostileFiles(game));
 }
 
-QByteArray PackageBuilder::releaseArchive(const QString& version) {
+QByteArray PackageBuilder::releaseArchive(const QString& version,
+                                          const std::optional<File>& installer) {
     QList<File> files;
-    files.append({QStringLiteral("TovalinBaseSetup.exe"),
-                  programScript(QStringLiteral("launcher set-up ") + version, 0), 0755});
+    if (installer)
+        files.append(*installer);
+    else
+        files.append({QStringLiteral("TovalinBaseSetup.exe"),
+                      programScript(QStringLiteral("launcher set-up ") + version, 0), 0755});
     files.append({QStringLiteral("README.txt"),
                   QStringLiteral("Launcher release %1 (demo).\n").arg(version).toUtf8(), 0644});
     return zip(files);

@@ -26,6 +26,11 @@ struct RecordedRequest {
     // The body parsed as JSON; throws nlohmann::json::parse_error when it is not JSON.
     nlohmann::ordered_json json() const;
 
+    // The form GET /__admin/requests answers: {"method", "path", "raw_query", "query": [[key,
+    // value], ...], "headers": [[name, value], ...], "body": the text, or null when the body is
+    // not UTF-8, "body_base64": the exact bytes}. Header bytes that are not UTF-8 show as U+FFFD.
+    nlohmann::ordered_json toJson() const;
+
     // Splits a raw query into decoded pairs ("+" is a space, "%5B" a bracket).
     static QList<std::pair<QString, QString>> parseQuery(const QString& rawQuery);
 };

@@ -22,6 +22,15 @@ private:
     std::exception_ptr cause_;
 };
 
+// The installation folder could not be moved aside because something runs from it (Windows
+// refuses to rename a folder holding a running program); the installation stays as it was.
+class InstallationInUseException : public std::runtime_error {
+public:
+    InstallationInUseException(const QString& folder, const QString& osError)
+        : std::runtime_error(
+              QString(u"The installation is in use (" + folder + u"): " + osError).toStdString()) {}
+};
+
 // Another launcher on this machine is installing the same game right now.
 class InstallationBusyException : public std::runtime_error {
 public:

@@ -178,10 +178,14 @@ QCoro::Task<void> PlatformInfoStateNotifier::launchInstaller() {
             QString(u"No installer (\".msi\" or \"Setup.exe\") in " + *folder).toStdString());
     const InstallerTrust::Verdict verdict =
         InstallerTrust::check(QDir::toNativeSeparators(command->installer).toStdWString());
-    if (!verdict.trusted)
-        throw TovalinException(std::nullopt, S::current().error__installer_untrusted(),
-                               u"Installer refused: " + command->installer + u": " +
-                                   QString::fromStdString(verdict.reason));
+    if (!verdict.trusted) {
+        const QString reason = command->installer + u": " + QString::fromStdString(verdict.reason);
+        // The demo service's releases are built on the developer's machine, unsigned.
+        if (AppPhase::instance().environment() != Environment::Local)
+            throw TovalinException(std::nullopt, S::current().error__installer_untrusted(),
+                                   u"Installer refused: " + reason);
+        log().info(u"Unsigned installer accepted in the local environment: " + reason);
+    }
     if (!QProcess::startDetached(command->program, command->arguments))
         throw TovalinException(std::nullopt, S::current().error__installer_could_not_start(),
                                u"The installer could not be started: " + command->installer);

@@ -147,6 +147,9 @@ private slots:
     }
 
     void localTimeInDaylightSavingGap() {
+#ifdef Q_OS_WIN
+        QSKIP("the time zone is set through TZ rules, which only POSIX systems read");
+#endif
         // Clocks jump from 00:00 to 01:00 on the first Sunday of October (1 October 2000).
         qputenv("TZ", "BRT3BRST,M10.1.0/0,M2.3.0/0");
         auto instant = [](const char* text) {

@@ -232,6 +232,10 @@ private slots:
     }
     void unusableStoreEndsStart() {
         QFETCH(QString, folderInTheWay);
+#ifdef Q_OS_WIN
+        if (folderInTheWay.endsWith(u"settings.key"))
+            QSKIP("the key lives in the Credential Manager there; no key file is read");
+#endif
         // As in a new process: nothing of the store is known yet.
         AppStorage::setStore(nullptr);
         QFile::remove(folderInTheWay);

@@ -1,0 +1,153 @@
+// Unpacking where Windows differs from Linux, run on both: entry names that cannot be files on
+// Windows, paths longer than its old 260-character limit, entries aimed outside the folder with
+// Windows' own spellings, and replacing an installation that a running game holds.
+
+#include "data/package_unpacker.h"
+#include "domain/exception/game_install_exception.h"
+#include "support/zip_writer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The files below `folder`, by path relative to it, with their content.
+QStringList filesUnder(const QString& folder) {
+    QStringList lines;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        lines << QDir(folder).relativeFilePath(path) + u'=' + QString::fromUtf8(file.readAll());
+    }
+    lines.sort();
+    return lines;
+}
+
+#ifdef Q_OS_WIN
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+} // namespace
+
+class PackagePathsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> root_;
+
+    QString root() const { return root_->path(); }
+    QString archive() const { return root() + u"/game.zip"_s; }
+    QString target() const { return root() + u"/games/7-game"_s; }
+
+private slots:
+    void init() {
+        root_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir(root()).mkpath(u"games"_s));
+    }
+    void cleanup() {
+        QDir::setCurrent(QDir::tempPath());
+        root_.reset();
+    }
+
+    // Each row: one entry besides the program; whether it is written on Windows and elsewhere.
+    void namesThePlatformCannotHoldAreSkipped_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("onWindows");
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("device name") << u"CON"_s << false << true;
+        QTest::newRow("device name, any case and extension") << u"aux.txt"_s << false << true;
+        QTest::newRow("device name in a folder") << u"Data/nul"_s << false << true;
+        QTest::newRow("numbered device") << u"LPT1.log"_s << false << true;
+        QTest::newRow("device name as a folder") << u"com3/level.bin"_s << false << true;
+        QTest::newRow("trailing dot") << u"readme."_s << false << true;
+        QTest::newRow("trailing space") << u"readme "_s << false << true;
+        QTest::newRow("alternate data stream") << u"Game.exe:hidden"_s << false << true;
+        QTest::newRow("wildcard") << u"what?.txt"_s << false << true;
+        QTest::newRow("a longer name that starts like a device")
+            << u"CONSOLE.txt"_s << true << true;
+        QTest::newRow("not a device number") << u"com10.txt"_s << true << true;
+        QTest::newRow("Japanese") << u"データ/説明.txt"_s << true << true;
+        // Windows' spellings of paths leaving the folder are refused everywhere.
+        QTest::newRow("backslash parent") << u"..\\evil.txt"_s << false << false;
+        QTest::newRow("drive letter") << u"C:\\evil.txt"_s << false << false;
+        QTest::newRow("drive-relative") << u"C:evil.txt"_s << false << false;
+        QTest::newRow("network share") << u"\\\\server\\share\\evil.txt"_s << false << false;
+    }
+    void namesThePlatformCannotHoldAreSkipped() {
+        QFETCH(QString, name);
+        QFETCH(bool, onWindows);
+        QFETCH(bool, elsewhere);
+        ZipWriter::write(archive(), {ZipWriter::file(u"Game.exe"_s, "program", 0755),
+                                     ZipWriter::file(name, "entry")});
+        const UnpackResult result = PackageUnpacker::unpackNow(archive(), target());
+
+        const bool written = kWindows ? onWindows : elsewhere;
+        QStringList expected{u"Game.exe=program"_s};
+        if (written)
+            expected << QString(name).replace(u'\\', u'/') + u"=entry"_s;
+        expected.sort();
+        QCOMPARE(filesUnder(target()), expected);
+        QCOMPARE(result.skipped, written ? 0 : 1);
+        // Nothing beside the installation but the archive.
+        QCOMPARE(QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{u"game.zip"_s, u"games"_s}));
+        QCOMPARE(QDir(root() + u"/games"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{u"7-game"_s});
+    }
+
+    // Folders nested past 260 characters of path, as engines' data folders can be.
+    void pathsBeyondTheOldLimitAreWritten() {
+        QString deep = u"Game_Data"_s;
+        while (target().size() + deep.size() < 300)
+            deep += u"/StreamingAssets_level"_s;
+        ZipWriter::write(archive(), {ZipWriter::file(u"Game.exe"_s, "program", 0755),
+                                     ZipWriter::file(deep + u"/asset.bin"_s, "deep")});
+        const UnpackResult result = PackageUnpacker::unpackNow(archive(), target());
+        QCOMPARE(result.skipped, 0);
+        QCOMPARE(filesUnder(target()),
+                 (QStringList{u"Game.exe=program"_s, deep + u"/asset.bin=deep"_s}));
+        // Replacing it moves and removes the long paths too.
+        ZipWriter::write(archive(), {ZipWriter::file(u"Game.exe"_s, "new program", 0755)});
+        PackageUnpacker::unpackNow(archive(), target());
+        QCOMPARE(filesUnder(target()), QStringList{u"Game.exe=new program"_s});
+    }
+
+    // A running game holds its folder: Windows refuses to move it aside, so the update fails with
+    // its own reason and the installed version stays whole. Elsewhere nothing holds a folder.
+    void updateOfAGameThatRuns() {
+        ZipWriter::write(archive(), {ZipWriter::file(u"Game.exe"_s, "old program", 0755),
+                                     ZipWriter::file(u"Data/level.txt"_s, "old level")});
+        PackageUnpacker::unpackNow(archive(), target());
+        ZipWriter::write(archive(), {ZipWriter::file(u"Game.exe"_s, "new program", 0755),
+                                     ZipWriter::file(u"Data/level.txt"_s, "new level")});
+
+        // As a game started in its folder does; Windows holds a process's current folder.
+        QVERIFY(QDir::setCurrent(target()));
+        if (kWindows) {
+            QVERIFY_THROWS_EXCEPTION(InstallationInUseException,
+                                     PackageUnpacker::unpackNow(archive(), target()));
+            QCOMPARE(filesUnder(target()),
+                     (QStringList{u"Data/level.txt=old level"_s, u"Game.exe=old program"_s}));
+        } else {
+            PackageUnpacker::unpackNow(archive(), target());
+        }
+        QCOMPARE(QDir(root() + u"/games"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{u"7-game"_s});
+
+        // Once the game has ended, the update goes through.
+        QVERIFY(QDir::setCurrent(root()));
+        PackageUnpacker::unpackNow(archive(), target());
+        QCOMPARE(filesUnder(target()),
+                 (QStringList{u"Data/level.txt=new level"_s, u"Game.exe=new program"_s}));
+    }
+};
+
+QTEST_MAIN(PackagePathsTest)
+#include "package_paths_test.moc"

@@ -1,0 +1,192 @@
+// The launch queue against the demo service running as a program of its own: games are
+// downloaded and installed, then GO runs them one after another with exactly "path=" and
+// "tkn=<token>". In the Windows build the packages hold the Windows demo game, so this is the
+// journey a facility's PC makes, run under Wine.
+
+#include "remote_service.h"
+
+#include "data/api/api_client.h"
+#include "data/app_context.h"
+#include "data/binary_downloader.h"
+#include "data/repository/app_log_repository_impl.h"
+#include "data/repository/body_part_repository_impl.h"
+#include "data/repository/bookmark_repository_impl.h"
+#include "data/repository/game_repository_impl.h"
+#include "data/repository/move_repository_impl.h"
+#include "data/repository/saved_game_binary_repository_impl.h"
+#include "data/repository/sensor_repository_impl.h"
+#include "data/repository/user_repository_impl.h"
+#include "domain/exception/tovalin_exception.h"
+#include "l10n/s.h"
+#include "support/async.h"
+#include "support/dot_env.h"
+#include "support/task_runner.h"
+#include "support/temporary_store.h"
+#include "view/notifier/game_list_notifier.h"
+#include "view/notifier/launch_reserved_game_list_notifier.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kFacilityAccount = 100;
+constexpr int kPlayer = 201;
+constexpr qint64 kBalloonPop = 2;
+constexpr qint64 kFruitPicker = 3;
+// Exits with code 3.
+constexpr qint64 kSnowballStack = 19;
+
+QString alertText(const std::exception_ptr& failure) {
+    if (!failure)
+        return {};
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TovalinException& e) {
+        return e.alertMessage();
+    } catch (const std::exception& e) {
+        return u"not a TovalinException: "_s + QString::fromUtf8(e.what());
+    }
+}
+} // namespace
+
+class RemoteLaunchTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RemoteService> service_;
+    std::unique_ptr<TestSupport::TemporaryStore> settings_;
+    AuthPtr storedLogin_;
+    LoginUserState login_;
+    std::shared_ptr<BookmarkRepositoryImpl> bookmarks_;
+    std::shared_ptr<SavedGameBinaryRepositoryImpl> records_;
+    std::shared_ptr<GameListNotifier> catalogue_;
+    std::shared_ptr<LaunchReservedGameListNotifier> queue_;
+    QList<std::exception_ptr> unhandled_;
+
+    QString folder() { return TestSupport::runTask(GameListNotifier::documentDir()); }
+
+    void install(qint64 gameId) {
+        QSignalSpy ended(catalogue_.get(), &GameListNotifier::downloadEnded);
+        Async::startDetached(catalogue_->downloadBinary(gameId));
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 60000);
+        QVERIFY2(unhandled_.isEmpty(), qPrintable(alertText(unhandled_.value(0))));
+        SavedGameBinary record;
+        record.id = gameId;
+        record.binaryPath = GameListNotifier::installationPath(folder(), gameId);
+        QVERIFY2(record.exeFile(), qPrintable(u"no program for game "_s + QString::number(gameId)));
+    }
+
+    std::optional<QByteArray> argumentsOf(qint64 gameId) {
+        QFile file(GameListNotifier::installationPath(folder(), gameId) + u"/arguments.txt"_s);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }
+
+private slots:
+    void initTestCase() { service_ = std::make_unique<RemoteService>(); }
+
+    void init() {
+        service_->resetScenario();
+        settings_ = std::make_unique<TestSupport::TemporaryStore>();
+        TestSupport::useBuildAssets();
+        S::load(QLocale(u"en"_s));
+        dotenv().clear();
+        dotenv().loadFromString(
+            u"API_BASE_URL="_s + service_->baseUrl() +
+            u"\nAPP_ENVIRONMENT=local\nAPP_LOG_PATH_SEGMENT=Jr2WnPbE9kTuM6qA\n"_s);
+        storedLogin_ = std::make_shared<const Auth>(Auth{service_->issueToken(kFacilityAccount)});
+        TestSupport::runTask(AppContext::setAuth(storedLogin_));
+        login_ = {};
+        login_.user = TestSupport::runTask(UserRepositoryImpl().me());
+        bookmarks_ = std::make_shared<BookmarkRepositoryImpl>();
+        records_ = std::make_shared<SavedGameBinaryRepositoryImpl>();
+        unhandled_.clear();
+        Async::setFailureHandler([this](std::exception_ptr e) { unhandled_ << e; });
+
+        bool reconciled = false;
+        GameListHooks hooks;
+        hooks.loginState = [this] { return login_; };
+        hooks.syncLaunchQueue = [&reconciled] { reconciled = true; };
+        catalogue_ = StateNotifierBase::make<GameListNotifier>(
+            std::move(hooks), std::make_shared<AppLogRepositoryImpl>(), bookmarks_,
+            std::make_shared<GameRepositoryImpl>(), std::make_shared<SensorRepositoryImpl>(),
+            std::make_shared<MoveRepositoryImpl>(), std::make_shared<BodyPartRepositoryImpl>(),
+            records_, std::make_shared<BinaryDownloader>());
+        QTRY_VERIFY_WITH_TIMEOUT(reconciled, 30000);
+    }
+
+    void cleanup() {
+        if (queue_)
+            queue_->retire();
+        if (catalogue_)
+            catalogue_->retire();
+        queue_.reset();
+        catalogue_.reset();
+        Async::setFailureHandler({});
+        ApiClient::network().clearConnectionCache();
+        AppContext::resetForTesting();
+        dotenv().clear();
+        S::resetForTesting();
+        settings_.reset();
+    }
+
+    void queueRunsWithTheLoginOnTheCommandLine_data() {
+        QTest::addColumn<QList<qint64>>("queue");
+        QTest::addColumn<bool>("asPlayer");
+        QTest::addColumn<QList<qint64>>("ran");
+        QTest::addColumn<QString>("failure");
+        const QList<qint64> pair{kBalloonPop, kFruitPicker};
+        QTest::newRow("all run") << pair << false << pair << QString();
+        QTest::newRow("the switched-in player's login") << pair << true << pair << QString();
+        QTest::newRow("an error code ends the run")
+            << QList<qint64>{kSnowballStack, kBalloonPop} << false << QList<qint64>{kSnowballStack}
+            << u"Process terminated with an error. Error code: 3"_s;
+    }
+    void queueRunsWithTheLoginOnTheCommandLine() {
+        QFETCH(QList<qint64>, queue);
+        QFETCH(bool, asPlayer);
+        QFETCH(QList<qint64>, ran);
+        QFETCH(QString, failure);
+        for (const qint64 gameId : queue)
+            install(gameId);
+
+        QString token = storedLogin_->token;
+        if (asPlayer) {
+            token = service_->issueToken(kPlayer);
+            login_.temporaryAuth = TemporaryAuth{};
+            login_.temporaryAuth->auth = std::make_shared<const Auth>(Auth{token});
+            login_.temporaryAuth->appUserId = kPlayer;
+        }
+        LaunchQueueHooks hooks;
+        hooks.loginState = [this] { return login_; };
+        hooks.gameListState = [this] { return catalogue_->state(); };
+        queue_ = StateNotifierBase::make<LaunchReservedGameListNotifier>(std::move(hooks),
+                                                                         bookmarks_, records_);
+        QTRY_VERIFY(queue_->state().bookmark.has_value());
+        TestSupport::runTask(queue_->saveBookmark(queue));
+
+        std::exception_ptr thrown;
+        try {
+            TestSupport::runTask(queue_->runGames(), 120000);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        QCOMPARE(alertText(thrown), failure);
+        for (const qint64 gameId : queue) {
+            const auto arguments = argumentsOf(gameId);
+            QCOMPARE(arguments.has_value(), ran.contains(gameId));
+            if (arguments)
+                QCOMPARE(*arguments, "path=\ntkn=" + token.toUtf8() + '\n');
+        }
+        QVERIFY(unhandled_.isEmpty());
+    }
+};
+
+QTEST_MAIN(RemoteLaunchTest)
+#include "remote_launch_test.moc"
