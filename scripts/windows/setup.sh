@@ -18,19 +18,8 @@ PACKAGES=(
     pkg-config qt6-base-dev-tools qt6-translations-l10n fonts-material-design-icons-iconfont
     wine64 msitools wixl xvfb xauth xdotool curl util-linux
 )
-missing=()
-for package in "${PACKAGES[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    SUDO=""
-    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source "$ROOT/scripts/install_packages.sh"
+install_packages "${PACKAGES[@]}"
 
 SDK_SOURCE="$(windows_sdk_source)" || {
     echo "The Windows SDK (tovalin-windows-sdk.tar.xz) was not found: set TOVALIN_WINDOWS_SDK_SOURCE" >&2

@@ -5,16 +5,12 @@
 
 #include "remote_service.h"
 
-#include "data/api/api_client.h"
 #include "data/app_context.h"
 #include "data/repository/user_repository_impl.h"
 #include "domain/exception/tovalin_exception.h"
-#include "support/dot_env.h"
 #include "support/task_runner.h"
-#include "support/temporary_store.h"
 
 #include <QJsonArray>
-#include <QNetworkAccessManager>
 #include <QTest>
 
 #include <memory>
@@ -37,26 +33,19 @@ class RemoteApiTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<RemoteService> service_;
-    std::unique_ptr<TestSupport::TemporaryStore> settings_;
+    std::unique_ptr<RemoteTestSession> session_;
 
 private slots:
     void initTestCase() { service_ = std::make_unique<RemoteService>(); }
 
     void init() {
         service_->resetScenario();
-        settings_ = std::make_unique<TestSupport::TemporaryStore>();
-        dotenv().clear();
-        dotenv().loadFromString(
-            u"API_BASE_URL="_s + service_->baseUrl() +
-            u"\nAPP_ENVIRONMENT=local\nAPP_LOG_PATH_SEGMENT=Jr2WnPbE9kTuM6qA\n"_s);
+        session_ = std::make_unique<RemoteTestSession>(*service_);
     }
 
     void cleanup() {
         service_->resetScenario();
-        ApiClient::network().clearConnectionCache();
-        AppContext::resetForTesting();
-        dotenv().clear();
-        settings_.reset();
+        session_.reset();
     }
 
     void loginThenTheAccount() {

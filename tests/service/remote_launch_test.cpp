@@ -5,7 +5,6 @@
 
 #include "remote_service.h"
 
-#include "data/api/api_client.h"
 #include "data/app_context.h"
 #include "data/binary_downloader.h"
 #include "data/repository/app_log_repository_impl.h"
@@ -17,16 +16,12 @@
 #include "data/repository/sensor_repository_impl.h"
 #include "data/repository/user_repository_impl.h"
 #include "domain/exception/tovalin_exception.h"
-#include "l10n/s.h"
 #include "support/async.h"
-#include "support/dot_env.h"
 #include "support/task_runner.h"
-#include "support/temporary_store.h"
 #include "view/notifier/game_list_notifier.h"
 #include "view/notifier/launch_reserved_game_list_notifier.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,7 +54,7 @@ class RemoteLaunchTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<RemoteService> service_;
-    std::unique_ptr<TestSupport::TemporaryStore> settings_;
+    std::unique_ptr<RemoteTestSession> session_;
     AuthPtr storedLogin_;
     LoginUserState login_;
     std::shared_ptr<BookmarkRepositoryImpl> bookmarks_;
@@ -93,13 +88,7 @@ private slots:
 
     void init() {
         service_->resetScenario();
-        settings_ = std::make_unique<TestSupport::TemporaryStore>();
-        TestSupport::useBuildAssets();
-        S::load(QLocale(u"en"_s));
-        dotenv().clear();
-        dotenv().loadFromString(
-            u"API_BASE_URL="_s + service_->baseUrl() +
-            u"\nAPP_ENVIRONMENT=local\nAPP_LOG_PATH_SEGMENT=Jr2WnPbE9kTuM6qA\n"_s);
+        session_ = std::make_unique<RemoteTestSession>(*service_);
         storedLogin_ = std::make_shared<const Auth>(Auth{service_->issueToken(kFacilityAccount)});
         TestSupport::runTask(AppContext::setAuth(storedLogin_));
         login_ = {};
@@ -129,11 +118,7 @@ private slots:
         queue_.reset();
         catalogue_.reset();
         Async::setFailureHandler({});
-        ApiClient::network().clearConnectionCache();
-        AppContext::resetForTesting();
-        dotenv().clear();
-        S::resetForTesting();
-        settings_.reset();
+        session_.reset();
     }
 
     void queueRunsWithTheLoginOnTheCommandLine_data() {

@@ -1,5 +1,11 @@
 #include "remote_service.h"
 
+#include "data/api/api_client.h"
+#include "data/app_context.h"
+#include "l10n/s.h"
+#include "support/dot_env.h"
+#include "support/temporary_store.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -88,4 +94,25 @@ QJsonArray RemoteService::requests(const QString& method, const QString& path) {
             matching.append(request);
     }
     return matching;
+}
+
+RemoteTestSession::RemoteTestSession(const RemoteService& service)
+    : baseUrl_(service.baseUrl()), settings_(std::make_unique<TestSupport::TemporaryStore>()) {
+    TestSupport::useBuildAssets();
+    S::load(QLocale(QStringLiteral("en")));
+    setEnvironment(QStringLiteral("local"));
+}
+
+RemoteTestSession::~RemoteTestSession() {
+    // Idle keep-alive connections would otherwise outlive the test.
+    ApiClient::network().clearConnectionCache();
+    AppContext::resetForTesting();
+    dotenv().clear();
+    S::resetForTesting();
+}
+
+void RemoteTestSession::setEnvironment(const QString& environment) {
+    dotenv().clear();
+    dotenv().loadFromString(u"API_BASE_URL=" + baseUrl_ + u"\nAPP_ENVIRONMENT=" + environment +
+                            u"\nAPP_LOG_PATH_SEGMENT=Jr2WnPbE9kTuM6qA\n");
 }

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <memory>
+
 // The demo platform service of the tests in this folder, running as a program of its own (started
 // by service_fixture.sh, which writes its address into the folder named by
 // TOVALIN_TEST_SERVICE_DIR), reached over loopback and driven through its admin endpoints. Calls
@@ -36,4 +38,26 @@ private:
     QString email_;
     QString password_;
     QJsonObject startScenario_;
+};
+
+namespace TestSupport {
+class TemporaryStore;
+}
+
+// One test's launcher side, fresh: per-user folders with a settings store, the build's assets,
+// English texts and a configuration pointing at `service`. The destructor puts every
+// process-wide setting back.
+class RemoteTestSession {
+public:
+    explicit RemoteTestSession(const RemoteService& service);
+    ~RemoteTestSession();
+    RemoteTestSession(const RemoteTestSession&) = delete;
+    RemoteTestSession& operator=(const RemoteTestSession&) = delete;
+
+    // The configuration's APP_ENVIRONMENT ("local" to begin with).
+    void setEnvironment(const QString& environment);
+
+private:
+    QString baseUrl_;
+    std::unique_ptr<TestSupport::TemporaryStore> settings_;
 };

@@ -5,22 +5,18 @@
 
 #include "remote_service.h"
 
-#include "data/api/api_client.h"
 #include "data/app_context.h"
 #include "data/binary_downloader.h"
 #include "data/repository/platform_info_repository_impl.h"
 #include "domain/exception/tovalin_exception.h"
 #include "l10n/s.h"
 #include "support/async.h"
-#include "support/dot_env.h"
 #include "support/task_runner.h"
-#include "support/temporary_store.h"
 #include "view/notifier/game_list_notifier.h"
 #include "view/notifier/platform_info_state_notifier.h"
 
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
@@ -53,24 +49,15 @@ class RemoteUpdateTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<RemoteService> service_;
-    std::unique_ptr<TestSupport::TemporaryStore> settings_;
+    std::unique_ptr<RemoteTestSession> session_;
     QList<std::exception_ptr> unhandled_;
-
-    void configure(const QString& environment) {
-        dotenv().clear();
-        dotenv().loadFromString(u"API_BASE_URL="_s + service_->baseUrl() + u"\nAPP_ENVIRONMENT="_s +
-                                environment + u"\nAPP_LOG_PATH_SEGMENT=Jr2WnPbE9kTuM6qA\n"_s);
-    }
 
 private slots:
     void initTestCase() { service_ = std::make_unique<RemoteService>(); }
 
     void init() {
         service_->resetScenario();
-        settings_ = std::make_unique<TestSupport::TemporaryStore>();
-        TestSupport::useBuildAssets();
-        S::load(QLocale(u"en"_s));
-        configure(u"local"_s);
+        session_ = std::make_unique<RemoteTestSession>(*service_);
         TestSupport::runTask(AppContext::setAuth(
             std::make_shared<const Auth>(Auth{service_->issueToken(kFacilityAccount)})));
         unhandled_.clear();
@@ -79,11 +66,7 @@ private slots:
 
     void cleanup() {
         Async::setFailureHandler({});
-        ApiClient::network().clearConnectionCache();
-        AppContext::resetForTesting();
-        dotenv().clear();
-        S::resetForTesting();
-        settings_.reset();
+        session_.reset();
     }
 
     void installerOfTheOfferedRelease_data() {
@@ -108,7 +91,7 @@ private slots:
         QVERIFY(command);
 
         // The environment decides only whether an unsigned installer may start.
-        configure(environment);
+        session_->setEnvironment(environment);
         std::exception_ptr thrown;
         try {
             TestSupport::runTask(updates->launchInstaller());
