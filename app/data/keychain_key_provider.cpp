@@ -81,6 +81,16 @@ std::shared_ptr<KeychainKeyProvider> KeychainKeyProvider::forApplication() {
         QStringLiteral("settings-store-key"), AppPaths::configDir() + u"/settings.key");
 }
 
+QString KeychainKeyProvider::entryKey(const QString& service, const QString& keyName) {
+#ifdef Q_OS_WIN
+    // Any program's "settings-store-key" would otherwise be taken for ours.
+    return service + u'/' + keyName;
+#else
+    Q_UNUSED(service);
+    return keyName;
+#endif
+}
+
 bool KeychainKeyProvider::sessionBusReachable() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
@@ -124,7 +134,7 @@ QCoro::Task<KeyProvider::Key> KeychainKeyProvider::obtainKey() {
 
 QCoro::Task<KeychainKeyProvider::ReadResult> KeychainKeyProvider::readEntry() {
     auto* job = new QKeychain::ReadPasswordJob(service_);
-    job->setKey(keyName_);
+    job->setKey(entryKey(service_, keyName_));
     const Outcome outcome = co_await run(job, timeout_);
     if (outcome.error == QKeychain::NoError)
         co_return ReadResult{Answer::Found, outcome.data, {}};
@@ -135,7 +145,7 @@ QCoro::Task<KeychainKeyProvider::ReadResult> KeychainKeyProvider::readEntry() {
 
 QCoro::Task<bool> KeychainKeyProvider::writeEntry(QByteArray key) {
     auto* job = new QKeychain::WritePasswordJob(service_);
-    job->setKey(keyName_);
+    job->setKey(entryKey(service_, keyName_));
     job->setBinaryData(key);
     const Outcome outcome = co_await run(job, timeout_);
     co_return outcome.error == QKeychain::NoError;

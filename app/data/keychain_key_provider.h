@@ -16,6 +16,10 @@ public:
 
     // Service "<organisation>/<application>", key file in the per-user configuration folder.
     static std::shared_ptr<KeychainKeyProvider> forApplication();
+    // The name of the credential-store entry of `keyName` in `service`. Windows' Credential
+    // Manager (through QtKeychain) knows entries by that name alone, so there it carries the
+    // service; elsewhere the service is kept apart.
+    static QString entryKey(const QString& service, const QString& keyName);
 
     // Lookup order: the credential store's entry; when it has none, an existing key file;
     // otherwise a new key, kept in the credential store when it takes it, else in the key file.

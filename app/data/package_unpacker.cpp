@@ -29,7 +29,12 @@
 #include <optional>
 #include <system_error>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -527,16 +532,20 @@ void swapIn(const QString& partial, const QString& folder) {
     const bool installed = present(folder);
     if (installed) {
         removeOrThrow(old, QStringLiteral("Cannot remove an earlier old installation"));
+#ifdef Q_OS_WIN
+        // A program running from the folder holds it: Windows refuses to move it, which the C
+        // library reports only as an input/output error.
+        const std::wstring from = QDir::toNativeSeparators(folder).toStdWString();
+        const std::wstring to = QDir::toNativeSeparators(old).toStdWString();
+        const std::error_code error(MoveFileExW(from.c_str(), to.c_str(), 0) ? 0
+                                                                             : int(GetLastError()),
+                                    std::system_category());
+        if (error.value() == ERROR_SHARING_VIOLATION || error.value() == ERROR_ACCESS_DENIED ||
+            error.value() == ERROR_LOCK_VIOLATION)
+            throw InstallationInUseException(folder, QString::fromStdString(error.message()));
+#else
         std::error_code error;
         fs::rename(fsPath(folder), fsPath(old), error);
-#ifdef Q_OS_WIN
-        // A program running from the folder (or a window showing it) holds it: Windows refuses
-        // the rename, as a sharing violation or as access denied.
-        // (ERROR_SHARING_VIOLATION is 32, ERROR_ACCESS_DENIED 5, as system errors.)
-        const bool systemRefusal = error.category() == std::system_category() &&
-                                   (error.value() == 32 || error.value() == 5);
-        if (error == std::errc::permission_denied || systemRefusal)
-            throw InstallationInUseException(folder, QString::fromStdString(error.message()));
 #endif
         if (error)
             throw fileFailure(QStringLiteral("Cannot move the installation aside"), folder, error);

@@ -27,7 +27,7 @@ namespace {
 QCoro::Task<std::optional<QByteArray>> readEntry(QString service, QString key) {
     QKeychain::ReadPasswordJob job(service);
     job.setAutoDelete(false);
-    job.setKey(key);
+    job.setKey(KeychainKeyProvider::entryKey(service, key));
     auto finished = qCoro(&job, &QKeychain::Job::finished, 10s);
     job.start();
     co_await std::move(finished);
@@ -36,11 +36,13 @@ QCoro::Task<std::optional<QByteArray>> readEntry(QString service, QString key) {
     co_return job.binaryData();
 }
 
-// Stores `data` as QtKeychain's binary data, or as its text data when `asText`.
-QCoro::Task<bool> writeEntry(QString service, QString key, QByteArray data, bool asText = false) {
+// Stores `data` as QtKeychain's binary data, or as its text data when `asText`; `entryName` as
+// given, as another program using QtKeychain would name its entry.
+QCoro::Task<bool> writeRawEntry(QString service, QString entryName, QByteArray data,
+                                bool asText = false) {
     QKeychain::WritePasswordJob job(service);
     job.setAutoDelete(false);
-    job.setKey(key);
+    job.setKey(entryName);
     if (asText)
         job.setTextData(QString::fromUtf8(data));
     else
@@ -49,6 +51,10 @@ QCoro::Task<bool> writeEntry(QString service, QString key, QByteArray data, bool
     job.start();
     co_await std::move(finished);
     co_return job.error() == QKeychain::NoError;
+}
+
+QCoro::Task<bool> writeEntry(QString service, QString key, QByteArray data, bool asText = false) {
+    return writeRawEntry(service, KeychainKeyProvider::entryKey(service, key), data, asText);
 }
 } // namespace
 
@@ -137,17 +143,25 @@ private slots:
         const KeyProvider::Key first = TestSupport::runTask(provider.obtainKey());
         QCOMPARE(first.source, KeyProvider::Source::Keychain);
         QCOMPARE(first.bytes.size(), KeyProvider::kKeySize);
+#ifdef Q_OS_WIN
+        // No direct read there: QtKeychain's own.
+        QCOMPARE(TestSupport::runTask(readEntry(service, keyName)), std::optional(first.bytes));
+#else
         QCOMPARE(SecretServiceLookup::readBinaryEntry(service, keyName).data, first.bytes);
+#endif
         const KeyProvider::Key again = TestSupport::runTask(provider.obtainKey());
         QCOMPARE(again.bytes, first.bytes);
         QVERIFY(!QFileInfo::exists(keyPath()));
     }
 
     // A key file left by a run without credential store still opens the store once the credential
-    // store answers without an entry; no second key is made.
+    // store answers without an entry of ours; no second key is made. Another program's entry of
+    // the same name (Windows' Credential Manager knows entries by name alone) is not ours.
     void existingKeyFileIsUsedWhenTheCredentialStoreHasNoEntry() {
         const QString service = QStringLiteral("Tovalin/keychain-key-file");
         const QString keyName = QStringLiteral("settings-store-key");
+        QVERIFY(TestSupport::runTask(writeRawEntry(QStringLiteral("Other/program"), keyName,
+                                                   QByteArray(KeyProvider::kKeySize, 'x'))));
         {
             EncryptedStore store(storePath(), std::make_shared<KeyFileKeyProvider>(keyPath()));
             TestSupport::runTask(store.write(QStringLiteral("local::k"), QStringLiteral("v")));

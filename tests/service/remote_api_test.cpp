@@ -36,7 +36,9 @@ class RemoteApiTest : public QObject {
     std::unique_ptr<RemoteTestSession> session_;
 
 private slots:
-    void initTestCase() { service_ = std::make_unique<RemoteService>(); }
+    void initTestCase() {
+        QVERIFY_THROWS_NO_EXCEPTION(service_ = std::make_unique<RemoteService>());
+    }
 
     void init() {
         service_->resetScenario();

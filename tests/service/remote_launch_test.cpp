@@ -84,7 +84,9 @@ class RemoteLaunchTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { service_ = std::make_unique<RemoteService>(); }
+    void initTestCase() {
+        QVERIFY_THROWS_NO_EXCEPTION(service_ = std::make_unique<RemoteService>());
+    }
 
     void init() {
         service_->resetScenario();

@@ -53,7 +53,9 @@ class RemoteUpdateTest : public QObject {
     QList<std::exception_ptr> unhandled_;
 
 private slots:
-    void initTestCase() { service_ = std::make_unique<RemoteService>(); }
+    void initTestCase() {
+        QVERIFY_THROWS_NO_EXCEPTION(service_ = std::make_unique<RemoteService>());
+    }
 
     void init() {
         service_->resetScenario();
@@ -104,9 +106,10 @@ private slots:
             QVERIFY(!thrown);
             // msiexec is not waited for; the new version shows among the installed programs.
             QTRY_VERIFY_WITH_TIMEOUT(!installedProduct(u"3.2.0"_s).isEmpty(), 180000);
-            QCOMPARE(
-                QProcess::execute(u"msiexec"_s, {u"/x"_s, installedProduct(u"3.2.0"_s), u"/qn"_s}),
-                0);
+            // Removed again, so the next row starts from nothing installed.
+            QCOMPARE(QProcess::execute(u"msiexec"_s, {u"/x"_s, command->arguments.at(1), u"/qn"_s}),
+                     0);
+            QCOMPARE(installedProduct(u"3.2.0"_s), QString());
         } else {
             QVERIFY(thrown);
             try {

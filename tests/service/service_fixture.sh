@@ -14,11 +14,13 @@ start)
     [ -f "$folder/pid" ] && kill "$(cat "$folder/pid")" 2>/dev/null || true
     rm -rf "$folder"
     mkdir -p "$folder"
+    # Made before the service starts, so the wait below never reads a file not there yet.
+    : >"$folder/out"
     # Its own session: CTest waits for the fixture's output to close, not for the service.
     setsid "$service" --port 0 "$@" >"$folder/out" 2>"$folder/log" </dev/null &
     echo $! >"$folder/pid"
     tries=0
-    while [ "$(wc -l <"$folder/out")" -lt 2 ]; do
+    while [ "$(sed -n '$=' "$folder/out")" != 2 ]; do
         if ! kill -0 "$(cat "$folder/pid")" 2>/dev/null; then
             echo "the demo service did not start:" >&2
             cat "$folder/log" >&2

@@ -53,6 +53,9 @@ void ZipWriter::write(const QString& path, const QList<Entry>& entries) {
 ZipWriter::ZipWriter(const QString& path, int level)
     : path_(path), archive_(archive_write_new(), archive_write_free) {
     archive_write_set_format_zip(archive_.get());
+    // Names as UTF-8 with the archive's UTF-8 flag, as packaging tools write them; left to the
+    // locale, Windows' code page cannot hold a Japanese name and the header is refused.
+    archive_write_set_format_option(archive_.get(), "zip", "hdrcharset", "UTF-8");
     archive_write_set_format_option(archive_.get(), "zip", "compression-level",
                                     QByteArray::number(level).constData());
     if (archive_write_open_filename(archive_.get(), QFile::encodeName(path).constData()) !=
@@ -99,7 +102,12 @@ void ZipWriter::header(const Entry& entry, qint64 size) {
         archive_write_zip_set_compression_deflate(archive);
     std::unique_ptr<struct archive_entry, void (*)(struct archive_entry*)> header(
         archive_entry_new(), archive_entry_free);
+#ifdef Q_OS_WIN
+    archive_entry_copy_pathname_w(header.get(),
+                                  reinterpret_cast<const wchar_t*>(entry.name.utf16()));
+#else
     archive_entry_set_pathname_utf8(header.get(), entry.name.toUtf8().constData());
+#endif
     archive_entry_set_mtime(header.get(), entryTime, 0);
     archive_entry_set_perm(header.get(), mode_t(entry.mode));
     switch (entry.kind) {
@@ -114,8 +122,10 @@ void ZipWriter::header(const Entry& entry, qint64 size) {
         archive_entry_set_filetype(header.get(), AE_IFREG);
         archive_entry_set_size(header.get(), size);
     }
-    if (archive_write_header(archive, header.get()) != ARCHIVE_OK)
-        throw std::runtime_error(archive_error_string(archive));
+    if (archive_write_header(archive, header.get()) != ARCHIVE_OK) {
+        const char* reason = archive_error_string(archive);
+        throw std::runtime_error(reason ? reason : "the entry's header cannot be written");
+    }
 }
 
 void ZipWriter::close() {
