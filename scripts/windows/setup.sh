@@ -16,7 +16,7 @@ source "$ROOT/scripts/windows/sdk_source.sh"
 PACKAGES=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools cmake ninja-build
     pkg-config qt6-base-dev-tools qt6-translations-l10n fonts-material-design-icons-iconfont
-    wine64 msitools wixl xvfb xauth xdotool curl util-linux
+    wine wine64 msitools wixl xvfb xauth xdotool curl util-linux
 )
 source "$ROOT/scripts/install_packages.sh"
 install_packages "${PACKAGES[@]}"
