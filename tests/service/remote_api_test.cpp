@@ -40,10 +40,7 @@ private slots:
         QVERIFY_THROWS_NO_EXCEPTION(service_ = std::make_unique<RemoteService>());
     }
 
-    void init() {
-        service_->resetScenario();
-        session_ = std::make_unique<RemoteTestSession>(*service_);
-    }
+    void init() { session_ = std::make_unique<RemoteTestSession>(*service_); }
 
     void cleanup() {
         service_->resetScenario();

@@ -89,7 +89,6 @@ private slots:
     }
 
     void init() {
-        service_->resetScenario();
         session_ = std::make_unique<RemoteTestSession>(*service_);
         storedLogin_ = std::make_shared<const Auth>(Auth{service_->issueToken(kFacilityAccount)});
         TestSupport::runTask(AppContext::setAuth(storedLogin_));

@@ -96,8 +96,9 @@ QJsonArray RemoteService::requests(const QString& method, const QString& path) {
     return matching;
 }
 
-RemoteTestSession::RemoteTestSession(const RemoteService& service)
+RemoteTestSession::RemoteTestSession(RemoteService& service)
     : baseUrl_(service.baseUrl()), settings_(std::make_unique<TestSupport::TemporaryStore>()) {
+    service.resetScenario();
     TestSupport::useBuildAssets();
     S::load(QLocale(QStringLiteral("en")));
     setEnvironment(QStringLiteral("local"));

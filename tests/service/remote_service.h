@@ -44,12 +44,12 @@ namespace TestSupport {
 class TemporaryStore;
 }
 
-// One test's launcher side, fresh: per-user folders with a settings store, the build's assets,
-// English texts and a configuration pointing at `service`. The destructor puts every
-// process-wide setting back.
+// One test's launcher side, fresh: the service's scenario put back, per-user folders with a
+// settings store, the build's assets, English texts and a configuration pointing at `service`. The
+// destructor puts every process-wide setting back.
 class RemoteTestSession {
 public:
-    explicit RemoteTestSession(const RemoteService& service);
+    explicit RemoteTestSession(RemoteService& service);
     ~RemoteTestSession();
     RemoteTestSession(const RemoteTestSession&) = delete;
     RemoteTestSession& operator=(const RemoteTestSession&) = delete;

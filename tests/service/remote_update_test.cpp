@@ -58,7 +58,6 @@ private slots:
     }
 
     void init() {
-        service_->resetScenario();
         session_ = std::make_unique<RemoteTestSession>(*service_);
         TestSupport::runTask(AppContext::setAuth(
             std::make_shared<const Auth>(Auth{service_->issueToken(kFacilityAccount)})));
