@@ -173,10 +173,8 @@ LoginUserNotifier& Providers::loginUserNotifier() {
             if (entries_->informationNotifier)
                 entries_->informationNotifier->startOwned(entries_->informationNotifier->sync());
         };
-        hooks.syncGameList = [this] {
-            GameListNotifier& games = gameListNotifier();
-            games.startOwned(games.sync());
-        };
+        // Before the approval the service refused the catalogue and the criteria: load them again.
+        hooks.reloadGameList = [this] { restartGameList(); };
         hooks.resetFacilityProfile = [this] { facilityProfileNotifier().reset(); };
         hooks.fillFacilityProfile = [this](const Facility& facility, const UserPtr& user) {
             facilityProfileNotifier().fill(facility, *user);

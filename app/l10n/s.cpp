@@ -246,7 +246,7 @@ QString S::validation__is_needed_to_number(const QString& label) const {
 QString S::text__there_are_games_needed_to_update(int count) const {
     const QString number = QString::number(count);
     return lookupWith(QStringLiteral("text__there_are_games_needed_to_update"),
-                      u"There are games to needed to update（" + number + u"）",
+                      u"There are games that need an update（" + number + u"）",
                       QStringLiteral("{count}"), number);
 }
 

@@ -24,6 +24,7 @@
 #include "view/component/switch_user/app_user_list.h"
 #include "view/component/switch_user/app_user_list_modal.h"
 #include "view/component/tovalin_text_field.h"
+#include "view/notifier/game_list_notifier.h"
 #include "view/notifier/loading_state_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
@@ -399,12 +400,21 @@ private slots:
         QCOMPARE(opened_.size(), 1);
         QCOMPARE(opened_.first().path(), QStringLiteral("/docs/privacy-policy.pdf"));
         QVERIFY(agree->isEnabled());
+        env_->server().clearRequests();
         click(QStringLiteral("policyAgreeButton"));
         QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
         QCOMPARE(env_->server()
                      .requests(QStringLiteral("PUT"), QStringLiteral("/v1/users/policy-approvals"))
                      .size(),
                  1);
+        // What was refused before the approval is asked again: the home screen has its games
+        // and the criteria their lists.
+        QTRY_VERIFY_WITH_TIMEOUT(!Providers::instance().gameListNotifier().state().games.isEmpty(),
+                                 5000);
+        for (const char* path : {"/v1/games/search", "/v1/sensors", "/v1/moves", "/v1/body-parts"})
+            QTRY_VERIFY2(
+                !env_->server().requests(QStringLiteral("GET"), QLatin1String(path)).isEmpty(),
+                path);
     }
 
     void switchToPlayerAndBackThenJapanese() {

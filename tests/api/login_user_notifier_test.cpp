@@ -26,7 +26,7 @@ struct HookCalls {
     int resetFacilityProfile = 0;
     int fillFacilityProfile = 0;
     int restartGameList = 0;
-    int syncGameList = 0;
+    int reloadGameList = 0;
     QString filledFacilityName;
 };
 } // namespace
@@ -48,7 +48,7 @@ class LoginUserNotifierTest : public QObject {
             calls_.filledFacilityName = facility.name;
         };
         hooks.restartGameList = [this] { ++calls_.restartGameList; };
-        hooks.syncGameList = [this] { ++calls_.syncGameList; };
+        hooks.reloadGameList = [this] { ++calls_.reloadGameList; };
         notifier_ = StateNotifierBase::make<LoginUserNotifier>(
             std::make_shared<UserRepositoryImpl>(), std::move(hooks));
     }
@@ -326,13 +326,13 @@ private slots:
         QCOMPARE(notifier_->state().isReadPolicyAtLeastOnce.value(kFacilityAccount), true);
     }
 
-    void approvePolicySyncsGameListOnlyOnSuccess() {
+    void approvePolicyReloadsGameListOnlyOnSuccess() {
         env_->storeLogin(int(kFacilityAccount));
         createNotifier();
         TestSupport::runTask(notifier_->approvePolicy());
         QCOMPARE(requestsTo(QStringLiteral("PUT"), QStringLiteral("/v1/users/policy-approvals")),
                  1);
-        QCOMPARE(calls_.syncGameList, 1);
+        QCOMPARE(calls_.reloadGameList, 1);
 
         env_->server().setScriptedAnswer(
             QStringLiteral("PUT"), QStringLiteral("/v1/users/policy-approvals"),
@@ -340,7 +340,7 @@ private slots:
                 500, {{"message", "DOWN"}, {"error_code", nullptr}, {"display_message", nullptr}}));
         QVERIFY_THROWS_EXCEPTION(TovalinException,
                                  TestSupport::runTask(notifier_->approvePolicy()));
-        QCOMPARE(calls_.syncGameList, 1);
+        QCOMPARE(calls_.reloadGameList, 1);
     }
 
     void changeLanguageStoresReloadsAndRestartsCatalogue() {

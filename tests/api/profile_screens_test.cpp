@@ -26,6 +26,7 @@
 #include "view/component/tovalin_dropdown_menu.h"
 #include "view/component/tovalin_text_field.h"
 #include "view/notifier/facility_profile_state_notifier.h"
+#include "view/notifier/game_list_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
 #include "view/notifier/profile_notifier.h"
@@ -258,8 +259,17 @@ private slots:
         retype(form, "websiteField", QStringLiteral("sakura-rehab.example"));
         retype(form, "firstNameField", QStringLiteral("Mei"));
         retype(form, "lastNameField", QStringLiteral("Kato"));
+        env_->server().clearRequests();
         press(form, "profileUpdateButton");
         QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
+        // What the gate refused before the save is asked again: the home screen has its games
+        // and the criteria their lists.
+        QTRY_VERIFY_WITH_TIMEOUT(!Providers::instance().gameListNotifier().state().games.isEmpty(),
+                                 5000);
+        for (const char* path : {"/v1/games/search", "/v1/sensors", "/v1/moves"})
+            QTRY_VERIFY2(
+                !env_->server().requests(QStringLiteral("GET"), QLatin1String(path)).isEmpty(),
+                path);
 
         QCOMPARE(profileSaves().size(), 1);
         QCOMPARE(profileSaves().first().json()["full_name"].get<std::string>(),

@@ -138,7 +138,7 @@ void LoginUserNotifier::readPolicy() {
 QCoro::Task<void> LoginUserNotifier::approvePolicy() {
     const auto keep = keepAlive();
     co_await repository_->approvePolicy();
-    run(hooks_.syncGameList);
+    run(hooks_.reloadGameList);
 }
 
 QCoro::Task<void> LoginUserNotifier::changeLanguage(Language language) {

@@ -22,8 +22,8 @@ struct LoginSessionHooks {
     std::function<void()> restartGameList;
     // After a language change: reload the notices, which the service answers in that language.
     std::function<void()> syncNotices;
-    // After the policy was approved: synchronise the game catalogue.
-    std::function<void()> syncGameList;
+    // After the policy was approved: load the game catalogue and its criteria again.
+    std::function<void()> reloadGameList;
 };
 
 // The login session: who is logged in, player switching, policy approval, the UI language.

@@ -224,7 +224,7 @@ void MessageCatalogueTest::quotedTexts_data() {
     row(en, "validation__login_failed", u"Wrong email or password."_qs);
     row(en, "error_failed_to_launch_app", u"Failed to launch app. Please download again.。"_qs);
     row(en, "text__body_parts_on_this_app",
-        u"Body pats that can be rehabilitated with this app"_qs);
+        u"Body parts that can be rehabilitated with this app"_qs);
     row(en, "text__launch_next_app", u"Launching next app..."_qs);
 }
 
@@ -262,7 +262,7 @@ void MessageCatalogueTest::parameterisedMessages_data() {
     QTest::newRow("fr number") << u"fr"_qs << number << QVariant(u"Capacity"_qs)
                                << u"Capacityは数値である必要がります。"_qs;
     QTest::newRow("en update") << u"en"_qs << update << QVariant(3)
-                               << u"There are games to needed to update（3）"_qs;
+                               << u"There are games that need an update（3）"_qs;
     QTest::newRow("ja update") << u"ja"_qs << update << QVariant(3)
                                << u"アップデートが必要なアプリがあります（3件）"_qs;
     QTest::newRow("ja_JP update") << u"ja_JP"_qs << update << QVariant(12)
@@ -454,7 +454,7 @@ void MessageCatalogueTest::missingOrBrokenCatalogues() {
     QCOMPARE(s.error__unknown(), unknown);
     QCOMPARE(s.button__back(), back);
     QCOMPARE(s.text__there_are_games_needed_to_update(2),
-             u"There are games to needed to update（2）"_qs);
+             u"There are games that need an update（2）"_qs);
     QCOMPARE(s.validation__required(u"ID"_qs), u"ID is required."_qs);
 }
 
