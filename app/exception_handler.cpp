@@ -70,6 +70,8 @@ QString installFailureReason(std::exception_ptr cause, const QString& text, bool
     } catch (const PackageException&) {
         return release ? S::current().error__release_broken()
                        : S::current().error__package_broken();
+    } catch (const PackageWithoutProgramException&) {
+        return S::current().error__package_no_program();
     } catch (const TovalinException& failure) {
         // The launcher's own refusals carry their text; its subclasses are unexpected here.
         if (typeid(failure) == typeid(TovalinException))

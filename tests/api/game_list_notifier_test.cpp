@@ -122,6 +122,8 @@ class GameListNotifierTest : public QObject {
                 return u"transport"_s;
             } catch (const PackageException&) {
                 return u"package"_s;
+            } catch (const PackageWithoutProgramException&) {
+                return u"no program"_s;
             } catch (const InsufficientSpaceException&) {
                 return u"space"_s;
             } catch (...) {
@@ -423,29 +425,26 @@ private slots:
     // Packages without a program at their top level install, and the next reconciliation takes
     // them back out of the records and the queue; the crash handler beside a program is passed
     // over.
+    // A package whose program is not at its top level (only the crash handler there, or the
+    // program in a sub-folder) could never start: it is a failed installation that names the game,
+    // leaves no record and no folder, and an installed game beside it is untouched.
     void packagesWithoutATopLevelProgram() {
         constexpr qint64 kCrashHandlerOnly = 30;
         constexpr qint64 kProgramInFolder = 31;
         createLoaded();
         install(kReachTrainer);
-        install(kCrashHandlerOnly);
-        install(kProgramInFolder);
-        QVERIFY(recordOf(kCrashHandlerOnly) && recordOf(kProgramInFolder));
-        QVERIFY(!recordOf(kCrashHandlerOnly)->exeFile());
-        QVERIFY(!recordOf(kProgramInFolder)->exeFile());
-        QVERIFY(QFile::exists(installation(kCrashHandlerOnly) + u"/UnityCrashHandler64.exe"_s));
+        for (const qint64 gameId : {kCrashHandlerOnly, kProgramInFolder}) {
+            install(gameId);
+            QCOMPARE(installFailureCause(gameName(gameId)), u"no program"_s);
+            QVERIFY(!recordOf(gameId));
+            QVERIFY(!TestSupport::runTask(records_->findByGameId(gameId)));
+            QVERIFY(!QFile::exists(installation(gameId)));
+            QVERIFY(!notifier_->state().canStartDownload(gameId));
+        }
         const std::optional<QString> program = recordOf(kReachTrainer)->exeFile();
         QVERIFY(program);
         QCOMPARE(QFileInfo(*program).fileName(), gameName(kReachTrainer) + u".exe"_s);
-
-        TestSupport::runTask(bookmarks_->save(
-            kFacilityAccount, {kProgramInFolder, kReachTrainer, kCrashHandlerOnly}));
-        TestSupport::runTask(notifier_->sync());
-        QVERIFY(!recordOf(kCrashHandlerOnly) && !recordOf(kProgramInFolder));
-        QVERIFY(recordOf(kReachTrainer));
-        QCOMPARE(
-            TestSupport::runTask(bookmarks_->findOrCreateByAppUserId(kFacilityAccount)).gameIds,
-            QList<qint64>{kReachTrainer});
+        verifyNoLeftovers();
         QVERIFY(unhandled_.isEmpty());
     }
 

@@ -143,6 +143,25 @@ private slots:
         QCOMPARE(asked.first().queryValues(u"version"_s), QStringList{u"3.1.2"_s});
     }
 
+    // A check the service answers with an error is no news for staff: nothing is alerted, no bar
+    // is shown, and the session's next reload of its account asks again.
+    void failedCheckIsSilentAndAskedAgain() {
+        server().setScriptedAnswer(
+            u"GET"_s, kLatestPath,
+            ScriptedAnswer::json(
+                500, {{"message", "DOWN"}, {"error_code", nullptr}, {"display_message", nullptr}}));
+        QVERIFY(startHome());
+        QTest::qWait(300);
+        QCOMPARE(alertTexts(), QStringList());
+        QCOMPARE(barShows(), u"hidden"_s);
+
+        server().removeScriptedAnswer(u"GET"_s, kLatestPath);
+        TestSupport::runTask(updates().syncOnce());
+        QTRY_COMPARE(barShows(), u"New version is released. | Download"_s);
+        QCOMPARE(server().requests(u"GET"_s, kLatestPath).size(), 2);
+        QCOMPARE(alertTexts(), QStringList());
+    }
+
     void downloadRunsItsDotsAndInstallStartsTheSetUp() {
         // Slow enough for the dots to go round: the release takes about two seconds.
         const qint64 size = PackageBuilder::releaseArchive(u"3.2.0"_s).size();

@@ -5,6 +5,7 @@
 #include "data/package_unpacker.h"
 #include "domain/exception/file_system_exception.h"
 #include "domain/exception/game_install_exception.h"
+#include "domain/exception/package_exception.h"
 #include "domain/exception/unpack_cancelled_exception.h"
 #include "support/app_paths.h"
 #include "support/async.h"
@@ -366,8 +367,16 @@ QCoro::Task<SavedGameBinary> GameListNotifier::locateGameBinary(std::shared_ptr<
                                                                 QString folder) {
     const QString target = installationPath(folder, game.id);
     co_await PackageUnpacker::unpack(archivePath(folder, game.id), target, job->unpackCancelled);
-    co_return SavedGameBinary{
+    SavedGameBinary record{
         .id = game.id, .version = game.latestBinary.version, .binaryPath = target};
+    if (!record.exeFile()) {
+        // Nothing could start it: no installation, and none of an earlier version either, whose
+        // folder it has replaced.
+        QDir(target).removeRecursively();
+        co_await savedGameBinaries_->remove(game.id);
+        throw PackageWithoutProgramException(target);
+    }
+    co_return record;
 }
 
 QCoro::Task<void> GameListNotifier::saveBinary(SavedGameBinary record) {

@@ -71,8 +71,13 @@ QCoro::Task<void> PlatformInfoStateNotifier::syncOnce() {
     try {
         co_await sync();
     } catch (...) {
+        // A check the service could not answer is no news for staff: it is logged, and the
+        // session's next reload of its account asks again. The service's other answers at the same
+        // time lead to the maintenance or login screen when they must.
         asking_ = false;
-        throw;
+        log().error(u"The check for a new launcher version failed: " +
+                    Async::describe(std::current_exception()));
+        co_return;
     }
     asking_ = false;
     answered_ = true;

@@ -31,6 +31,7 @@ public:
     QCoro::Task<void> sync();
     // The same, unless the service has already answered in this run: the login session calls it
     // after every reload of its account, and a release published later is seen at the next start.
+    // A failed check is logged, not alerted, and made again at the next call.
     QCoro::Task<void> syncOnce();
     // Downloads the offered release and unpacks it into the release folder. On failure the bar
     // offers the download again, and the failure (PlatformUpdateException) says why.
