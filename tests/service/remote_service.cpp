@@ -82,9 +82,7 @@ QString RemoteService::issueToken(int userId) {
 }
 
 QJsonArray RemoteService::requests() {
-    const QJsonDocument document =
-        QJsonDocument::fromJson(call("GET", QStringLiteral("/__admin/requests")));
-    return document.isArray() ? document.array() : document.object().value(u"requests").toArray();
+    return QJsonDocument::fromJson(call("GET", QStringLiteral("/__admin/requests"))).array();
 }
 
 QJsonArray RemoteService::requests(const QString& method, const QString& path) {

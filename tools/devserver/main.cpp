@@ -72,6 +72,19 @@ QByteArray readWhole(const QString& path, QString* error) {
         *error = QStringLiteral("%1 is empty").arg(path);
     return bytes;
 }
+
+// The whole file named by the option `option` (its value `path`, none when it has none); `error`
+// says why it could not be had, naming the option.
+QByteArray readWhole(const QString& option, const std::optional<QString>& path, QString* error) {
+    if (!path || path->isEmpty()) {
+        *error = option + QStringLiteral(" needs a file");
+        return {};
+    }
+    QByteArray bytes = readWhole(*path, error);
+    if (!error->isEmpty())
+        error->prepend(option + u": ");
+    return bytes;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -119,12 +132,10 @@ int main(int argc, char** argv) {
             tokenFile = *text;
         } else if (argument == u"--windows-game" || argument.startsWith(u"--windows-game=")) {
             const auto text = value(QStringLiteral("--windows-game"));
-            if (!text || text->isEmpty())
-                return fail(QStringLiteral("--windows-game needs a file"));
             QString error;
-            windowsGame = readWhole(*text, &error);
+            windowsGame = readWhole(QStringLiteral("--windows-game"), text, &error);
             if (!error.isEmpty())
-                return fail(QStringLiteral("--windows-game: ") + error);
+                return fail(error);
             // A Windows program starts with the DOS header's "MZ": this catches a script or a
             // build's other output given by mistake.
             if (!windowsGame.startsWith("MZ"))
@@ -133,12 +144,10 @@ int main(int argc, char** argv) {
         } else if (argument == u"--release-installer" ||
                    argument.startsWith(u"--release-installer=")) {
             const auto text = value(QStringLiteral("--release-installer"));
-            if (!text || text->isEmpty())
-                return fail(QStringLiteral("--release-installer needs a file"));
             QString error;
-            installer = readWhole(*text, &error);
+            installer = readWhole(QStringLiteral("--release-installer"), text, &error);
             if (!error.isEmpty())
-                return fail(QStringLiteral("--release-installer: ") + error);
+                return fail(error);
             installerName = QFileInfo(*text).fileName();
         } else if (argument == u"--release-version" || argument.startsWith(u"--release-version=")) {
             const auto text = value(QStringLiteral("--release-version"));
