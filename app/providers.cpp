@@ -74,6 +74,9 @@ Providers::Providers() : entries_(std::make_unique<Entries>()) {
         LaunchQueueHooks hooks;
         hooks.loginState = [this] { return loginUserNotifier().state(); };
         hooks.gameListState = [this] { return gameListNotifier().state(); };
+        hooks.installationRemoved = [this](qint64 gameId) {
+            gameListNotifier().forgetInstallation(gameId);
+        };
         return StateNotifierBase::make<LaunchReservedGameListNotifier>(
             std::move(hooks), bookmarkRepository(), savedGameBinaryRepository());
     });

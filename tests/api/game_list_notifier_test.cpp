@@ -6,6 +6,7 @@
 
 #include "data/binary_downloader.h"
 #include "data/file_download.h"
+#include "data/installation_marker.h"
 #include "data/repository/app_log_repository_impl.h"
 #include "data/repository/body_part_repository_impl.h"
 #include "data/repository/bookmark_repository_impl.h"
@@ -21,6 +22,7 @@
 #include "support/async.h"
 #include "support/disk_space.h"
 #include "support/files_under.h"
+#include "support/pinned_file.h"
 #include "support/task_runner.h"
 #include "view/notifier/game_list_notifier.h"
 
@@ -483,6 +485,99 @@ private slots:
         holder.waitForFinished();
     }
 
+    // A leftover held open (by an antivirus scanner, say) stays for a later reconciliation; it
+    // stops neither this one nor the removal of the others.
+    void leftoverThatCannotBeRemovedStaysForLater() {
+        createLoaded();
+        const QString data = folder();
+        QVERIFY(QDir().mkpath(data + u"/6-game.partial"_s));
+        QFile held(data + u"/6-game.partial/held.dat"_s);
+        QVERIFY(held.open(QIODevice::WriteOnly));
+        QFile part(data + u"/7-game.zip.part"_s);
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.close();
+        {
+            const TestSupport::PinnedFile pin(held.fileName());
+            if (!pin.isPinned())
+                QSKIP("No way to keep a file from being removed here");
+            TestSupport::runTask(notifier_->sync());
+            QVERIFY(QFile::exists(held.fileName()));
+            QVERIFY(!QFile::exists(data + u"/7-game.zip.part"_s));
+            QVERIFY(unhandled_.isEmpty());
+            QVERIFY(launchQueueSyncs_ >= 2);
+        }
+        held.close();
+        TestSupport::runTask(notifier_->sync());
+        QVERIFY(!QFile::exists(data + u"/6-game.partial"_s));
+        QVERIFY(unhandled_.isEmpty());
+    }
+
+    // The archive beside an installed game stays; that of a game without an installation record
+    // is a leftover.
+    void archivesOfGamesWithoutAnInstallationAreLeftovers() {
+        createLoaded();
+        install(kBalloonPop);
+        const QString kept = installation(kBalloonPop) + u".zip"_s;
+        QVERIFY(QFile::exists(kept));
+        const QString stray = installation(kFruitPicker) + u".zip"_s;
+        QFile strayFile(stray);
+        QVERIFY(strayFile.open(QIODevice::WriteOnly));
+        strayFile.close();
+        TestSupport::runTask(notifier_->sync());
+        QVERIFY(QFile::exists(kept));
+        QVERIFY(!QFile::exists(stray));
+        QVERIFY(unhandled_.isEmpty());
+    }
+
+    // Each installation leaves a marker naming its game and version, so a settings store that
+    // was reset does not make installed games look absent. A marker only stands in for a lost
+    // record, and only in the folder of its own game with a program to start.
+    void installationsAreFoundAgainByTheirMarkers_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("adopted");
+        QTest::newRow("record lost") << u"lost"_s << true;
+        QTest::newRow("record lost, folder without a marker") << u"no marker"_s << false;
+        QTest::newRow("record lost, marker of another game") << u"other game"_s << false;
+        QTest::newRow("record lost, damaged marker") << u"damaged"_s << false;
+        QTest::newRow("record lost, no program left") << u"no program"_s << false;
+        QTest::newRow("record kept: it wins over the marker") << u"kept"_s << true;
+    }
+    void installationsAreFoundAgainByTheirMarkers() {
+        QFETCH(QString, how);
+        QFETCH(bool, adopted);
+        createLoaded();
+        install(kBalloonPop);
+        const SavedGameBinary installed = *recordOf(kBalloonPop);
+        const QString marker = InstallationMarker::path(installed.binaryPath);
+        QVERIFY(QFile::exists(marker));
+
+        std::optional<SavedGameBinary> expected = installed;
+        if (how == u"kept") {
+            expected->version = Version::parse(u"0.0.1"_s);
+            TestSupport::runTask(records_->save(*expected));
+        } else {
+            TestSupport::runTask(records_->remove(kBalloonPop));
+            if (!adopted)
+                expected.reset();
+        }
+        if (how == u"no marker") {
+            QVERIFY(QFile::remove(marker));
+        } else if (how == u"other game" || how == u"damaged") {
+            QFile file(marker);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(how == u"damaged" ? QByteArray("{\"id\": 2, \"vers")
+                                         : QByteArray(R"({"id": 3, "version": "1.0.0"})"));
+        } else if (how == u"no program") {
+            QVERIFY(QFile::remove(*installed.exeFile()));
+        }
+
+        TestSupport::runTask(notifier_->sync());
+        QCOMPARE(recordOf(kBalloonPop), expected);
+        QCOMPARE(TestSupport::runTask(records_->findByGameId(kBalloonPop)), expected);
+        QCOMPARE(notifier_->state().canStartDownload(kBalloonPop), false);
+        QVERIFY(unhandled_.isEmpty());
+    }
+
     // Each way a download can fail: nothing installed, nothing left, the game can be downloaded
     // again, one alert naming the game.
     void failedDownloadsLeaveNothingAndCanBeRetried_data() {
@@ -522,6 +617,7 @@ private slots:
         QVERIFY(!recordOf(kBalloonPop));
         QVERIFY(!TestSupport::runTask(records_->findByGameId(kBalloonPop)));
         QVERIFY(!QFile::exists(installation(kBalloonPop)));
+        QVERIFY(!QFile::exists(installation(kBalloonPop) + u".zip"_s));
         QVERIFY(!notifier_->state().canStartDownload(kBalloonPop));
         QVERIFY(!notifier_->state().isUpdating(kBalloonPop));
         verifyNoLeftovers();

@@ -68,6 +68,7 @@ public:
     QCoro::Task<QList<SavedGameBinary>> findByGameIds(QList<qint64> gameIds) override {
         return store_.findByGameIds(gameIds);
     }
+    QCoro::Task<QSet<qint64>> recordedGameIds() override { return store_.recordedGameIds(); }
     QCoro::Task<void> save(SavedGameBinary record) override { return store_.save(record); }
     QCoro::Task<void> remove(qint64 gameId) override {
         removed.append(gameId);
@@ -158,6 +159,10 @@ class LaunchReservedGameListNotifierTest : public QObject {
         LaunchQueueHooks hooks;
         hooks.loginState = [this] { return login_; };
         hooks.gameListState = [this] { return catalogue_ ? catalogue_->state() : GameListState{}; };
+        hooks.installationRemoved = [this](qint64 gameId) {
+            if (catalogue_)
+                catalogue_->forgetInstallation(gameId);
+        };
         queue_ = StateNotifierBase::make<LaunchReservedGameListNotifier>(std::move(hooks),
                                                                          bookmarks_, records_);
         if (login_.user)
@@ -382,8 +387,21 @@ private slots:
         QCOMPARE(queued(), queue);
         QCOMPARE(stored(kFacilityAccount), queue);
         QCOMPARE(records_->removed, removedRecords);
+        // The tile shows the game as not installed at once, and a reconciliation does not take the
+        // folder it left for an installation again.
+        const auto shownInstalled = [this](qint64 gameId) {
+            const QList<SavedGameBinary> shown = catalogue_->state().savedGameBinaries;
+            return std::any_of(
+                shown.cbegin(), shown.cend(),
+                [gameId](const SavedGameBinary& record) { return record.id == gameId; });
+        };
+        for (const qint64 gameId : removedRecords) {
+            QVERIFY(!TestSupport::runTask(records_->findByGameId(gameId)));
+            QVERIFY(!shownInstalled(gameId));
+        }
+        TestSupport::runTask(catalogue_->sync());
         for (const qint64 gameId : removedRecords)
-            QTRY_VERIFY(!TestSupport::runTask(records_->findByGameId(gameId)));
+            QVERIFY(!shownInstalled(gameId));
         QVERIFY(unhandled_.isEmpty());
     }
 

@@ -2,6 +2,21 @@
 
 #include "data/repository/local_json.h"
 
+namespace {
+// The record keys among `stored` (read by the records' prefix), by game id.
+QHash<qint64, QString> keysByGame(const QHash<QString, QString>& stored) {
+    const qsizetype prefixLength = SavedGameBinaryRepositoryImpl::keyPrefix().size();
+    QHash<qint64, QString> keyOfGame;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        bool isId = false;
+        const qint64 gameId = QStringView(it.key()).mid(prefixLength).toLongLong(&isId);
+        if (isId)
+            keyOfGame.insert(gameId, it.key());
+    }
+    return keyOfGame;
+}
+} // namespace
+
 QString SavedGameBinaryRepositoryImpl::keyPrefix() {
     return QStringLiteral("saved_game_binary.");
 }
@@ -20,15 +35,8 @@ SavedGameBinaryRepositoryImpl::findByGameIds(QList<qint64> gameIds) {
     // Every record in one reading of the store, matched by id: the catalogue asks for all its
     // games at every filter change, and a look at the store's file per game (10,000 of them) held
     // the window for a tenth of a second.
-    const QString prefix = keyPrefix();
-    const QHash<QString, QString> stored = co_await AppStorage::readPrefixed(prefix);
-    QHash<qint64, QString> keyOfGame;
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        bool isId = false;
-        const qint64 gameId = QStringView(it.key()).mid(prefix.size()).toLongLong(&isId);
-        if (isId)
-            keyOfGame.insert(gameId, it.key());
-    }
+    const QHash<QString, QString> stored = co_await AppStorage::readPrefixed(keyPrefix());
+    const QHash<qint64, QString> keyOfGame = keysByGame(stored);
     QList<SavedGameBinary> records;
     for (const qint64 gameId : std::as_const(gameIds)) {
         const auto found = keyOfGame.constFind(gameId);
@@ -36,6 +44,12 @@ SavedGameBinaryRepositoryImpl::findByGameIds(QList<qint64> gameIds) {
             records.append(LocalJson::parse<SavedGameBinary>(*found, stored.value(*found)));
     }
     co_return records;
+}
+
+QCoro::Task<QSet<qint64>> SavedGameBinaryRepositoryImpl::recordedGameIds() {
+    const QHash<QString, QString> stored = co_await AppStorage::readPrefixed(keyPrefix());
+    const QHash<qint64, QString> keyOfGame = keysByGame(stored);
+    co_return QSet<qint64>(keyOfGame.keyBegin(), keyOfGame.keyEnd());
 }
 
 QCoro::Task<void> SavedGameBinaryRepositoryImpl::save(SavedGameBinary record) {

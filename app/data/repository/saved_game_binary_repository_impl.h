@@ -11,6 +11,7 @@ public:
 
     QCoro::Task<std::optional<SavedGameBinary>> findByGameId(qint64 gameId) override;
     QCoro::Task<QList<SavedGameBinary>> findByGameIds(QList<qint64> gameIds) override;
+    QCoro::Task<QSet<qint64>> recordedGameIds() override;
     QCoro::Task<void> save(SavedGameBinary record) override;
     QCoro::Task<void> remove(qint64 gameId) override;
 };

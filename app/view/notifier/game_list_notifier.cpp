@@ -2,6 +2,8 @@
 
 #include "data/binary_downloader.h"
 #include "data/file_download.h"
+#include "data/installation_marker.h"
+#include "data/logger/logger.h"
 #include "data/package_unpacker.h"
 #include "domain/exception/file_system_exception.h"
 #include "domain/exception/game_install_exception.h"
@@ -50,30 +52,106 @@ bool isIntact(const SavedGameBinary& record, const QString& folder) {
            QFileInfo(record.binaryPathDir()).isDir() && record.exeFile().has_value();
 }
 
-// Removes what interrupted downloads and installations left in `folder`, except for the games in
-// `running` and those another launcher is working on (it holds their lock).
-void removeLeftovers(const QString& folder, const QSet<qint64>& running) {
-    static const QRegularExpression leftover(
-        QStringLiteral(R"(^(\d+)-game\.(zip\.part|partial|old)$)"));
-    QSet<qint64> seen;
+// What a reconciliation found in the data folder.
+struct FolderReview {
+    // Records whose installation is gone or can no longer start.
+    QList<qint64> stale;
+    // Complete installations without a record, as their markers describe them.
+    QList<SavedGameBinary> adopted;
+    // Leftovers that could not be removed now (a file held open); the next reconciliation tries
+    // again.
+    QStringList problems;
+};
+
+// Looks through `folder` off the UI thread: removes what interrupted downloads and installations
+// left (restoring an installation whose swap was cut short), finds complete installations that
+// lost their records, removes the archives of games that have no installation, and lists the
+// records in `records` that no longer describe a runnable game. Games in `running` and those
+// another launcher is working on (it holds their lock) are left alone.
+FolderReview reviewFolder(const QString& folder, const QList<SavedGameBinary>& records,
+                          const QSet<qint64>& recorded, const QSet<qint64>& running) {
+    static const QRegularExpression entryName(
+        QStringLiteral(R"(^(\d+)-game(?:\.(zip|zip\.part|partial|old))?$)"));
+    QSet<qint64> leftovers;
+    QSet<qint64> archives;
+    QSet<qint64> folders;
     QDirIterator entries(folder,
                          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         entries.next();
-        const QRegularExpressionMatch match = leftover.match(entries.fileName());
+        const QRegularExpressionMatch match = entryName.match(entries.fileName());
         if (!match.hasMatch())
             continue;
         const qint64 gameId = match.captured(1).toLongLong();
-        if (!running.contains(gameId))
-            seen.insert(gameId);
+        if (running.contains(gameId))
+            continue;
+        const QString suffix = match.captured(2);
+        if (suffix.isEmpty())
+            folders.insert(gameId);
+        else if (suffix == u"zip")
+            archives.insert(gameId);
+        else
+            leftovers.insert(gameId);
     }
-    for (const qint64 gameId : std::as_const(seen)) {
+
+    FolderReview review;
+    const auto attempt = [&review](const std::function<void()>& removal) {
+        try {
+            removal();
+        } catch (const FileSystemException& failure) {
+            review.problems.append(failure.text());
+        }
+    };
+    for (const qint64 gameId : std::as_const(leftovers)) {
         QLockFile lock(lockPath(folder, gameId));
         if (!lock.tryLock(0))
             continue;
-        QFile::remove(archivePath(folder, gameId) + u".part");
-        PackageUnpacker::discardLeftovers(GameListNotifier::installationPath(folder, gameId));
+        const QString target = GameListNotifier::installationPath(folder, gameId);
+        attempt([&] {
+            const QString part = archivePath(folder, gameId) + u".part";
+            if (QFile::exists(part) && !QFile::remove(part))
+                throw FileSystemException(FileSystemException::Kind::General,
+                                          QStringLiteral("Cannot remove a partial download"), part,
+                                          {});
+            PackageUnpacker::discardLeftovers(target);
+        });
+        if (QFileInfo(target).isDir())
+            folders.insert(gameId);
     }
+
+    QSet<qint64> installed = recorded;
+    for (const qint64 gameId : std::as_const(folders)) {
+        if (recorded.contains(gameId))
+            continue;
+        const QString target = GameListNotifier::installationPath(folder, gameId);
+        const std::optional<SavedGameBinary> marked = InstallationMarker::read(target);
+        if (marked && marked->id == gameId && marked->exeFile()) {
+            review.adopted.append(*marked);
+            installed.insert(gameId);
+        }
+    }
+
+    // The archive of an installed game stays beside it; any other is a leftover.
+    for (const qint64 gameId : std::as_const(archives)) {
+        if (installed.contains(gameId))
+            continue;
+        QLockFile lock(lockPath(folder, gameId));
+        if (!lock.tryLock(0))
+            continue;
+        attempt([&] {
+            const QString archive = archivePath(folder, gameId);
+            if (!QFile::remove(archive))
+                throw FileSystemException(FileSystemException::Kind::General,
+                                          QStringLiteral("Cannot remove a package archive"),
+                                          archive, {});
+        });
+    }
+
+    for (const SavedGameBinary& record : records) {
+        if (!running.contains(record.id) && !isIntact(record, folder))
+            review.stale.append(record.id);
+    }
+    return review;
 }
 } // namespace
 
@@ -347,8 +425,10 @@ QCoro::Task<void> GameListNotifier::receiveAndInstall(std::shared_ptr<Job> job, 
                                                       std::function<void()> onCompleted) {
     const auto keep = keepAlive();
     std::exception_ptr failure;
+    bool archived = false;
     try {
         co_await job->download->finish();
+        archived = true;
         if (job->cancelled)
             throw DownloadCancelledException();
         job->installing = true;
@@ -358,6 +438,11 @@ QCoro::Task<void> GameListNotifier::receiveAndInstall(std::shared_ptr<Job> job, 
     } catch (...) {
         failure = std::current_exception();
     }
+    // The archive is kept only beside the installation it made; a failed one would hold the space
+    // the user needs.
+    if (failure && archived && !QFile::remove(archivePath(folder, game.id)))
+        log().info(u"The archive of a failed installation stays until the next reconciliation: " +
+                   archivePath(folder, game.id));
     endJob(job, failure);
     if (onCompleted && !isRetired())
         onCompleted();
@@ -375,6 +460,12 @@ QCoro::Task<SavedGameBinary> GameListNotifier::locateGameBinary(std::shared_ptr<
         QDir(target).removeRecursively();
         co_await savedGameBinaries_->remove(game.id);
         throw PackageWithoutProgramException(target);
+    }
+    // Last: from now on the folder counts as complete, even if its record were lost.
+    try {
+        InstallationMarker::write(record);
+    } catch (const FileSystemException& failure) {
+        log().info(u"The installation stays without a marker: " + failure.text());
     }
     co_return record;
 }
@@ -461,12 +552,20 @@ void GameListNotifier::cancelDownload(qint64 gameId) {
         job->download->cancel();
 }
 
+void GameListNotifier::forgetInstallation(qint64 gameId) {
+    edit([gameId](GameListState& state) {
+        state.savedGameBinaries.removeIf(
+            [gameId](const SavedGameBinary& record) { return record.id == gameId; });
+    });
+}
+
 QCoro::Task<void> GameListNotifier::sync() {
     const auto keep = keepAlive();
     QList<qint64> ids;
     for (const Game& game : state().games)
         ids.append(game.id);
     const QList<SavedGameBinary> records = co_await savedGameBinaries_->findByGameIds(ids);
+    const QSet<qint64> recorded = co_await savedGameBinaries_->recordedGameIds();
     const QString folder = co_await documentDir();
 
     // Games this launcher is installing right now are left alone: their folder is being swapped.
@@ -474,20 +573,19 @@ QCoro::Task<void> GameListNotifier::sync() {
     for (auto it = jobs_.cbegin(); it != jobs_.cend(); ++it)
         running.insert(it.key());
     // Listing thousands of folders must not stall the window.
-    const auto examine = [records, folder, running] {
-        QList<qint64> found;
-        for (const SavedGameBinary& record : records) {
-            if (!running.contains(record.id) && !isIntact(record, folder))
-                found.append(record.id);
-        }
-        removeLeftovers(folder, running);
-        return found;
-    };
     // Named, not a temporary of the awaited expression: g++ 12 destroys those twice.
-    QFuture<QList<qint64>> examined = QtConcurrent::run(examine);
-    const QList<qint64> stale = co_await examined;
+    QFuture<FolderReview> reviewed = QtConcurrent::run([records, recorded, folder, running] {
+        return reviewFolder(folder, records, recorded, running);
+    });
+    const FolderReview review = co_await reviewed;
 
-    for (const qint64 gameId : stale) {
+    for (const QString& problem : review.problems)
+        log().info(u"A leftover stays until the next reconciliation: " + problem);
+    for (const SavedGameBinary& record : review.adopted) {
+        log().info(u"Installation found again from its marker: " + record.toString());
+        co_await savedGameBinaries_->save(record);
+    }
+    for (const qint64 gameId : review.stale) {
         co_await savedGameBinaries_->remove(gameId);
         const LoginUserState login = loginState();
         if (!login.user || isRetired())

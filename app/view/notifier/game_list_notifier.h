@@ -75,6 +75,8 @@ public:
     // Stops a running download or update of the game: nothing is installed, nothing is told, the
     // previous installation stays.
     void cancelDownload(qint64 gameId);
+    // Shows the game as not installed at once: its installation record was just removed.
+    void forgetInstallation(qint64 gameId);
     // Reports a download to the platform's usage history when someone is logged in.
     QCoro::Task<void> gameDlHistory(qint64 gameId);
     // Reconciles the installation records with the files: records of games whose folder or

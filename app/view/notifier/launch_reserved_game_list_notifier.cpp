@@ -1,6 +1,7 @@
 #include "view/notifier/launch_reserved_game_list_notifier.h"
 
 #include "data/app_context.h"
+#include "data/installation_marker.h"
 #include "domain/exception/tovalin_exception.h"
 #include "l10n/s.h"
 #include "support/signal_wait.h"
@@ -145,7 +146,10 @@ QCoro::Task<void> LaunchReservedGameListNotifier::runGameAsWindows(SavedGameBina
         co_await Async::waitForSignal(&process, &QProcess::stateChanged, kNoTimeLimit);
 
     if (process.error() == QProcess::FailedToStart) {
-        startOwned(savedGameBinaries_->remove(record.id));
+        co_await savedGameBinaries_->remove(record.id);
+        InstallationMarker::remove(record.binaryPath);
+        if (hooks_.installationRemoved && !isRetired())
+            hooks_.installationRemoved(record.id);
         QString reason = process.errorString();
         if (!token.isEmpty())
             reason.replace(token, QStringLiteral("***"));

@@ -22,6 +22,9 @@ struct LaunchQueueHooks {
     std::function<LoginUserState()> loginState;
     // The catalogue's current state: which games are installed.
     std::function<GameListState()> gameListState;
+    // A game lost its installation record (its program could not be started): the catalogue shows
+    // it as not installed from now on.
+    std::function<void(qint64 gameId)> installationRemoved;
 };
 
 // The current player's launch queue and the game processes it runs one after another. A holder
@@ -55,7 +58,8 @@ public:
     QCoro::Task<void> runGame(qint64 gameId);
     // Starts the game's program with the login and waits for its exit, without a time limit. A
     // folder without a program is skipped. A program that cannot be started loses its
-    // installation record (the files stay).
+    // installation record and the folder its marker (the files stay), so the game is offered for
+    // download again.
     QCoro::Task<void> runGameAsWindows(SavedGameBinary record);
 
 protected:
