@@ -174,7 +174,7 @@ struct GameListNotifier::Job {
         if (!download)
             return progress;
         const std::optional<qint64> total = download->total();
-        progress.totalBytes = total.value_or(1);
+        progress.totalBytes = total;
         progress.receivedBytes = download->received();
         if (installing) {
             progress.installing = true;
@@ -408,7 +408,7 @@ QCoro::Task<void> GameListNotifier::downloadBinary(qint64 gameId,
         co_await job->download->open();
         GameDownloadProgress opened;
         opened.gameId = gameId;
-        opened.totalBytes = job->download->total().value_or(1);
+        opened.totalBytes = job->download->total();
         edit([&](GameListState& state) { state.gameProgress.insert(gameId, opened); });
         if (!progressRefresh_.isActive())
             progressRefresh_.start();

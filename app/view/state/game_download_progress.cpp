@@ -20,33 +20,49 @@ GameDownloadProgress GameDownloadProgress::update(qint64 received) const {
     return next;
 }
 
-double GameDownloadProgress::progressRatio() const {
-    return static_cast<double>(receivedBytes) / static_cast<double>(totalBytes);
+std::optional<double> GameDownloadProgress::progressRatio() const {
+    if (!totalBytes)
+        return std::nullopt;
+    if (*totalBytes <= 0)
+        return 1.0;
+    return std::clamp(double(receivedBytes) / double(*totalBytes), 0.0, 1.0);
 }
 
 QString GameDownloadProgress::downloadProgressLabel() const {
-    const qint64 megabytes = ceilDiv(receivedBytes, 1'000'000);
-    const qint64 hundredthsOfGigabytes = ceilDiv(totalBytes, 10'000'000);
-    return QString::number(megabytes) + u".0MB / " + QString::number(hundredthsOfGigabytes / 100) +
-           u'.' + QStringLiteral("%1").arg(int(hundredthsOfGigabytes % 100), 2, 10, QChar(u'0')) +
-           u"GB";
+    const QString received = QString::number(ceilDiv(receivedBytes, 1'000'000)) + u".0MB";
+    if (!totalBytes) {
+        const QString rate = rateText();
+        return rate.isEmpty() ? received : received + u" · " + rate;
+    }
+    const qint64 hundredthsOfGigabytes = ceilDiv(std::max(*totalBytes, receivedBytes), 10'000'000);
+    return received + u" / " + QString::number(hundredthsOfGigabytes / 100) + u'.' +
+           QStringLiteral("%1").arg(int(hundredthsOfGigabytes % 100), 2, 10, QChar(u'0')) + u"GB";
 }
 
 QString GameDownloadProgress::updateProgressLabel() const {
-    return QString::number(static_cast<qint64>(std::floor(progressRatio() * 100.0))) + u'%';
+    const std::optional<double> ratio = progressRatio();
+    if (!ratio)
+        return downloadProgressLabel();
+    return QString::number(static_cast<qint64>(std::floor(*ratio * 100.0))) + u'%';
+}
+
+QString GameDownloadProgress::rateText() const {
+    if (bytesPerSecond <= 0)
+        return {};
+    // Decimal units, as the progress label.
+    return bytesPerSecond >= 1'000'000
+               ? QString::number(double(bytesPerSecond) / 1e6, 'f', 1) + u" MB/s"
+               : QString::number(ceilDiv(bytesPerSecond, 1000)) + u" KB/s";
 }
 
 QString GameDownloadProgress::rateLabel() const {
     const S& s = S::current();
     if (installing)
         return s.text__installing();
-    if (bytesPerSecond <= 0)
+    if (!totalBytes)
         return {};
-    // Decimal units, as the progress label above it.
-    const QString rate = bytesPerSecond >= 1'000'000
-                             ? QString::number(double(bytesPerSecond) / 1e6, 'f', 1) + u" MB/s"
-                             : QString::number(ceilDiv(bytesPerSecond, 1000)) + u" KB/s";
-    if (!secondsLeft)
+    const QString rate = rateText();
+    if (rate.isEmpty() || !secondsLeft)
         return rate;
     const qint64 seconds = std::max<qint64>(0, *secondsLeft);
     QString left;

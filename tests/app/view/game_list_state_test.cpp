@@ -174,40 +174,69 @@ private slots:
         const GameListState downloading = state.startProgress(3);
         QVERIFY(downloading.canStartDownload(3));
         QVERIFY(!downloading.canStartDownload(4));
-        QCOMPARE(downloading.gameProgress.value(3).totalBytes, 1);
+        QCOMPARE(downloading.gameProgress.value(3).totalBytes, std::nullopt);
         QVERIFY(!downloading.updateProgress(3, std::nullopt).canStartDownload(3));
     }
 
     void progressLabels_data() {
         QTest::addColumn<qint64>("received");
-        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("total"); // -1: unknown
+        QTest::addColumn<qint64>("bytesPerSecond");
         QTest::addColumn<QString>("download");
         QTest::addColumn<QString>("update");
-        QTest::newRow("example") << qint64(12'345'678) << qint64(1'234'567'890)
-                                 << u"13.0MB / 1.24GB"_s << u"0%"_s;
-        QTest::newRow("nothing yet")
-            << qint64(0) << qint64(50'000'000) << u"0.0MB / 0.05GB"_s << u"0%"_s;
-        QTest::newRow("one byte rounds up")
-            << qint64(1) << qint64(1) << u"1.0MB / 0.01GB"_s << u"100%"_s;
-        QTest::newRow("42.9% rounds down")
-            << qint64(429) << qint64(1000) << u"1.0MB / 0.01GB"_s << u"42%"_s;
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<double>("ratio"); // -1: none, the bar moves
+        QTest::newRow("example") << qint64(12'345'678) << qint64(1'234'567'890) << qint64(0)
+                                 << u"13.0MB / 1.24GB"_s << u"0%"_s << QString() << 0.01;
+        QTest::newRow("nothing yet") << qint64(0) << qint64(50'000'000) << qint64(0)
+                                     << u"0.0MB / 0.05GB"_s << u"0%"_s << QString() << 0.0;
+        QTest::newRow("one byte rounds up") << qint64(1) << qint64(1) << qint64(0)
+                                            << u"1.0MB / 0.01GB"_s << u"100%"_s << QString() << 1.0;
+        QTest::newRow("42.9% rounds down") << qint64(429) << qint64(1000) << qint64(0)
+                                           << u"1.0MB / 0.01GB"_s << u"42%"_s << QString() << 0.429;
         QTest::newRow("exact gigabytes")
-            << qint64(2'000'000'000) << qint64(3'000'000'000) << u"2000.0MB / 3.00GB"_s << u"66%"_s;
-        QTest::newRow("unknown length (1)")
-            << qint64(5'000'001) << qint64(1) << u"6.0MB / 0.01GB"_s << u"500000100%"_s;
+            << qint64(2'000'000'000) << qint64(3'000'000'000) << qint64(0) << u"2000.0MB / 3.00GB"_s
+            << u"66%"_s << QString() << 0.667;
+        QTest::newRow("more than announced: total never below, at most 100%")
+            << qint64(350'000'000) << qint64(10'000'000) << qint64(0) << u"350.0MB / 0.35GB"_s
+            << u"100%"_s << QString() << 1.0;
+        QTest::newRow("announced length 0") << qint64(0) << qint64(0) << qint64(0)
+                                            << u"0.0MB / 0.00GB"_s << u"100%"_s << QString() << 1.0;
+        QTest::newRow("unknown length: what has arrived and the rate")
+            << qint64(26'000'000) << qint64(-1) << qint64(3'000'000) << u"26.0MB · 3.0 MB/s"_s
+            << u"26.0MB · 3.0 MB/s"_s << QString() << -1.0;
+        QTest::newRow("unknown length, no measure yet")
+            << qint64(350'000'000) << qint64(-1) << qint64(0) << u"350.0MB"_s << u"350.0MB"_s
+            << QString() << -1.0;
+        QTest::newRow("known length: the rate on its own line")
+            << qint64(26'000'000) << qint64(52'000'000) << qint64(3'000'000) << u"26.0MB / 0.06GB"_s
+            << u"50%"_s << u"3.0 MB/s"_s << 0.5;
     }
     void progressLabels() {
         QFETCH(qint64, received);
         QFETCH(qint64, total);
+        QFETCH(qint64, bytesPerSecond);
         QFETCH(QString, download);
         QFETCH(QString, update);
+        QFETCH(QString, rate);
+        QFETCH(double, ratio);
+        AppPaths::setAssetsDir(TestSupport::useBuildAssets());
+        S::load(QLocale(u"en"_s));
         GameDownloadProgress started;
         started.gameId = 1;
-        started.totalBytes = total;
+        if (total >= 0)
+            started.totalBytes = total;
+        started.bytesPerSecond = bytesPerSecond;
         const GameDownloadProgress progress = started.update(received);
         QCOMPARE(progress.receivedBytes, received);
         QCOMPARE(progress.downloadProgressLabel(), download);
         QCOMPARE(progress.updateProgressLabel(), update);
+        QCOMPARE(progress.rateLabel(), rate);
+        const std::optional<double> shown = progress.progressRatio();
+        QCOMPARE(shown.has_value(), ratio >= 0);
+        if (shown)
+            QVERIFY2(std::abs(*shown - ratio) < 0.001, qPrintable(QString::number(*shown)));
+        S::resetForTesting();
     }
 
     void rateLabels_data() {

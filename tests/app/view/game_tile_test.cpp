@@ -2,6 +2,8 @@
 
 #include "view/component/game/game_tile_painter.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -99,6 +101,52 @@ private slots:
                                       box.cancel, box.progressRate})
                 QVERIFY2(box.image.contains(part), qPrintable(QString::number(width)));
         }
+    }
+
+    // The bar fills with the share that has arrived, never beyond; while the length is unknown a
+    // short piece of it moves instead of a full bar.
+    void progressBarShowsTheShareOrMoves_data() {
+        QTest::addColumn<qint64>("total"); // -1: unknown
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<double>("least");
+        QTest::addColumn<double>("most");
+        QTest::newRow("half") << qint64(1000) << qint64(500) << 0.4 << 0.6;
+        QTest::newRow("more than announced: full, no further")
+            << qint64(1000) << qint64(350'000) << 0.95 << 1.0;
+        QTest::newRow("length unknown: a moving piece")
+            << qint64(-1) << qint64(350'000'000) << 0.15 << 0.35;
+    }
+    void progressBarShowsTheShareOrMoves() {
+        QFETCH(qint64, total);
+        QFETCH(qint64, received);
+        QFETCH(double, least);
+        QFETCH(double, most);
+        Game game;
+        game.id = 4;
+        GameListModel::Tile tile = tileIn(u"downloading"_s, game);
+        if (total >= 0)
+            tile.progress->totalBytes = total;
+        tile.progress->receivedBytes = received;
+        const int width = 315;
+        const GameTilePainter::Layout box = GameTilePainter::layout(width);
+        QImage image(box.image.size() + QSize(0, box.image.top() + 200), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        JsonCacheManager::Lookup picture;
+        picture.status = JsonCacheManager::Lookup::Status::None;
+        GameTilePainter::paint(painter, image.rect(), tile, GameTilePainter::Options{}, picture,
+                               Qt::black);
+        painter.end();
+        // The filled part is opaque white; the rest of the track is translucent.
+        const int row = box.progressBar.center().y();
+        int filled = 0;
+        for (int x = box.progressBar.left(); x <= box.progressBar.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, row);
+            if (pixel.red() > 245 && pixel.green() > 245 && pixel.blue() > 245)
+                ++filled;
+        }
+        const double share = double(filled) / double(box.progressBar.width());
+        QVERIFY2(share >= least && share <= most, qPrintable(QString::number(share)));
     }
 
 private:

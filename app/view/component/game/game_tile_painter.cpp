@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStaticText>
+#include <QTime>
+
+#include <cmath>
 
 namespace {
 const QColor kUpdateRed(0xEF, 0x40, 0x5A);
@@ -319,10 +322,22 @@ void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameList
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, 90));
         painter.drawRoundedRect(bar, bar.height() / 2.0, bar.height() / 2.0);
-        const double ratio = std::clamp(progress.progressRatio(), 0.0, 1.0);
         painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRect(bar.topLeft(), QSize(int(bar.width() * ratio), bar.height())),
-                                bar.height() / 2.0, bar.height() / 2.0);
+        if (const std::optional<double> ratio = progress.progressRatio()) {
+            painter.drawRoundedRect(
+                QRect(bar.topLeft(), QSize(int(bar.width() * *ratio), bar.height())),
+                bar.height() / 2.0, bar.height() / 2.0);
+        } else {
+            // Length unknown: a quarter of the bar goes to and fro, moved on by each refresh.
+            const int segment = bar.width() / 4;
+            const int cycleMs = 4000;
+            const double position =
+                double(QTime::currentTime().msecsSinceStartOfDay() % cycleMs) / double(cycleMs);
+            const double phase = 1.0 - std::abs(2.0 * position - 1.0);
+            const int left = bar.left() + int((bar.width() - segment) * phase);
+            painter.drawRoundedRect(QRect(left, bar.top(), segment, bar.height()),
+                                    bar.height() / 2.0, bar.height() / 2.0);
+        }
         if (shown.cancel) {
             painter.setBrush(QColor(255, 255, 255, 220));
             painter.drawEllipse(box.cancel);
