@@ -343,11 +343,21 @@ private slots:
             << none;
         QTest::newRow("500 message not text") << u"ja"_s << 500 << json << R"({"message":5})"_ba
                                               << typeFailure << none << none << none;
+        // The status alone decides maintenance and a refused login; the body only adds texts.
+        const QByteArray maintenance = typeid(MaintenanceException).name();
+        const QByteArray unauthorized = typeid(UnauthorizedException).name();
         QTest::newRow("503 plain text body")
             << u"ja"_s << 503 << "text/plain"_ba
-            << "down for maintenance"_ba << typeFailure << none << none << none;
+            << "down for maintenance"_ba << maintenance << none << none << none;
+        QTest::newRow("503 proxy's HTML page")
+            << u"ja"_s << 503 << "text/html"_ba << html << maintenance << none << none << none;
+        QTest::newRow("503 JSON without message")
+            << u"en"_s << 503 << json << R"({"error_code":"E1"})"_ba << maintenance << none << none
+            << none;
         QTest::newRow("401 empty body")
-            << u"ja"_s << 401 << json << QByteArray() << typeFailure << none << none << none;
+            << u"ja"_s << 401 << json << QByteArray() << unauthorized << none << none << none;
+        QTest::newRow("401 HTML page")
+            << u"en"_s << 401 << "text/html"_ba << html << unauthorized << none << none << none;
     }
 
     void errorMapping() {

@@ -43,6 +43,17 @@ ErrorBody readErrorBody(const ApiResponse& response) {
             optionalText(body, "display_message")};
 }
 
+// The error body when it can be read; for the statuses whose meaning does not depend on it (a
+// proxy's maintenance page, an HTML error page). What could not be read is logged.
+std::optional<ErrorBody> readableErrorBody(const ApiResponse& response) {
+    try {
+        return readErrorBody(response);
+    } catch (const TypeFailure& failure) {
+        log().info(QString::fromUtf8(failure.what()));
+        return std::nullopt;
+    }
+}
+
 QString headerText(const HeaderList& headers) {
     QStringList parts;
     for (const auto& [name, value] : headers) {
@@ -125,16 +136,18 @@ QCoro::Task<ApiResponse> handleResponse(ApiResponse response, AuthPtr sentAuth) 
         throw TovalinException(error.errorCode, error.displayMessage, error.message);
     }
     case 401: {
-        // The login that was sent is gone whatever the body looks like; reading it may still
-        // fail. Only that one: a player's refused login must not take the facility's stored one
-        // with it, nor may a late answer to an old request remove a login stored since.
+        // The login that was sent is gone whatever the body looks like. Only that one: a player's
+        // refused login must not take the facility's stored one with it, nor may a late answer to
+        // an old request remove a login stored since.
         try {
             co_await AppContext::forgetRejectedAuth(sentAuth);
         } catch (...) {
             Async::reportFailure(std::current_exception());
         }
-        const ErrorBody error = readErrorBody(response);
-        throw UnauthorizedException(error.errorCode, std::nullopt, error.message);
+        const std::optional<ErrorBody> error = readableErrorBody(response);
+        if (!error)
+            throw UnauthorizedException();
+        throw UnauthorizedException(error->errorCode, std::nullopt, error->message);
     }
     case 403: {
         const ErrorBody error = readErrorBody(response);
@@ -147,8 +160,10 @@ QCoro::Task<ApiResponse> handleResponse(ApiResponse response, AuthPtr sentAuth) 
         throw NotFoundException(error.errorCode, error.displayMessage, error.message);
     }
     case 503: {
-        const ErrorBody error = readErrorBody(response);
-        throw MaintenanceException(error.errorCode, error.displayMessage, error.message);
+        const std::optional<ErrorBody> error = readableErrorBody(response);
+        if (!error)
+            throw MaintenanceException();
+        throw MaintenanceException(error->errorCode, error->displayMessage, error->message);
     }
     case 500: {
         const ErrorBody error = readErrorBody(response);
