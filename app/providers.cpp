@@ -28,6 +28,16 @@
 
 #include <optional>
 
+// What the catalogue's answers depend on: the account loaded by the session's last reload (a new
+// record each time), the player switched in and the language.
+struct Providers::CatalogueSession {
+    const User* user = nullptr;
+    std::optional<qint64> player;
+    std::optional<Language> language;
+
+    bool operator==(const CatalogueSession&) const = default;
+};
+
 struct Providers::Entries {
     std::shared_ptr<UserRepository> userRepository;
     std::shared_ptr<FacilityRepository> facilityRepository;
@@ -51,6 +61,8 @@ struct Providers::Entries {
     std::shared_ptr<InformationNotifier> informationNotifier;
     // Belongs to the login state it was built under.
     std::optional<ReplaceableEntry<LaunchReservedGameListNotifier>> launchQueue;
+    // The login session the catalogue was last loaded for.
+    std::optional<CatalogueSession> gameListLoadedFor;
 };
 
 namespace {
@@ -194,7 +206,7 @@ LoginUserNotifier& Providers::loginUserNotifier() {
 }
 
 void Providers::reloadUserData() {
-    restartGameList();
+    loadGameListForSession();
     // Notices created now load on creation; a second sync would only repeat it.
     if (entries_->informationNotifier)
         entries_->informationNotifier->startOwned(entries_->informationNotifier->sync());
@@ -212,14 +224,31 @@ void Providers::reloadUserData() {
         profileNotifier();
 }
 
+Providers::CatalogueSession Providers::catalogueSession() const {
+    if (!entries_->loginUserNotifier)
+        return {};
+    const LoginUserState& login = entries_->loginUserNotifier->state();
+    return CatalogueSession{login.user.get(),
+                            login.temporaryAuth ? login.temporaryAuth->appUserId : std::nullopt,
+                            login.language};
+}
+
 void Providers::restartGameList() {
     if (!entries_->gameListNotifier) {
         gameListNotifier();
         return;
     }
+    entries_->gameListLoadedFor = catalogueSession();
     GameListNotifier& games = *entries_->gameListNotifier;
     games.startOwned(games.reset());
     games.startOwned(games.init());
+}
+
+void Providers::loadGameListForSession() {
+    // The home screen shown for this very account has just created and loaded the catalogue.
+    if (entries_->gameListNotifier && entries_->gameListLoadedFor == catalogueSession())
+        return;
+    restartGameList();
 }
 
 GameListNotifier& Providers::gameListNotifier() {
@@ -234,6 +263,7 @@ GameListNotifier& Providers::gameListNotifier() {
             const auto queue = entries_->launchQueue->get();
             queue->startOwned(queue->sync());
         };
+        entries_->gameListLoadedFor = catalogueSession();
         entries_->gameListNotifier = StateNotifierBase::make<GameListNotifier>(
             std::move(hooks), appLogRepository(), bookmarkRepository(), gameRepository(),
             sensorRepository(), moveRepository(), bodyPartRepository(), savedGameBinaryRepository(),

@@ -81,6 +81,11 @@ private:
     void reloadUserData();
     // Reset, then load the catalogue again; creating it does both.
     void restartGameList();
+    // The same, unless the catalogue was loaded for the session's current account, player and
+    // language already.
+    void loadGameListForSession();
+    struct CatalogueSession;
+    CatalogueSession catalogueSession() const;
 
     struct Entries;
     std::unique_ptr<Entries> entries_;

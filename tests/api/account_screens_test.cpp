@@ -128,6 +128,20 @@ class AccountScreensTest : public QObject {
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
+    // The home screen's catalogue and criteria are asked for once when an account is loaded.
+    void verifyCatalogueLoadedOnce() {
+        const auto& games = Providers::instance().gameListNotifier().state();
+        QTRY_VERIFY(!games.games.isEmpty() && !games.sensors.isEmpty() && !games.moves.isEmpty() &&
+                    !games.bodyParts.isEmpty());
+        // Time for a second round of requests to show, had one been sent.
+        QTest::qWait(300);
+        // (The player's profile form asks for the body parts on its own.)
+        for (const char* path : {"/v1/games/search", "/v1/sensors", "/v1/moves"})
+            QVERIFY2(env_->server().requests(QStringLiteral("GET"), QLatin1String(path)).size() ==
+                         1,
+                     path);
+    }
+
 private slots:
     void initTestCase() { QVERIFY(QDir::setCurrent(workDir_.path())); }
 
@@ -169,13 +183,16 @@ private slots:
         QVERIFY(state.user && state.user->workplace);
         QCOMPARE(state.passwordController->text(), QString());
         QVERIFY(TestSupport::runTask(AppContext::auth()));
+        verifyCatalogueLoadedOnce();
 
         // A restart resumes with the stored login, without asking.
         app.reset();
         Providers::setInstance(std::make_unique<Providers>());
+        env_->server().clearRequests();
         auto again = startApp();
         QTRY_VERIFY_WITH_TIMEOUT(Providers::instance().loginUserNotifier().state().user, 5000);
         QCOMPARE(location(), QStringLiteral("/"));
+        verifyCatalogueLoadedOnce();
     }
 
     // A screen reader or voice control fills the form and presses the button through the
@@ -411,7 +428,8 @@ private slots:
         // and the criteria their lists.
         QTRY_VERIFY_WITH_TIMEOUT(!Providers::instance().gameListNotifier().state().games.isEmpty(),
                                  5000);
-        for (const char* path : {"/v1/games/search", "/v1/sensors", "/v1/moves", "/v1/body-parts"})
+        // (The player's profile form asks for the body parts on its own.)
+        for (const char* path : {"/v1/games/search", "/v1/sensors", "/v1/moves"})
             QTRY_VERIFY2(
                 !env_->server().requests(QStringLiteral("GET"), QLatin1String(path)).isEmpty(),
                 path);
