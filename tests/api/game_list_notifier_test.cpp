@@ -168,6 +168,7 @@ private slots:
         env_.reset();
         FileDownload::setRetryPauseForTesting(std::nullopt);
         DiskSpace::setAvailableForTesting(std::nullopt);
+        GameListNotifier::setRefreshAgesForTesting(std::nullopt);
     }
 
     void loadsTheWholeCatalogueUnfiltered() {
@@ -335,6 +336,57 @@ private slots:
         QVERIFY(!progress.installing);
         notifier_->cancelDownload(gameId);
         QTRY_VERIFY(!notifier_->state().canStartDownload(gameId));
+    }
+
+    // A version published while the launcher runs is seen without a new login: regularly, and
+    // when the window comes back after a while. The filter, the queue and a running download stay
+    // as they are, and a service out of reach meanwhile costs nothing but a log line.
+    void catalogueChangesAreSeenWhileRunning() {
+        scenario({{"slow_download", 1'000'000}});
+        createLoaded();
+        install(kBalloonPop);
+        install(kReachTrainer);
+        TestSupport::runTask(bookmarks_->save(kFacilityAccount, {kBalloonPop}));
+        TestSupport::runTask(notifier_->toggleOnlyFavorite(false));
+        Async::startDetached(notifier_->downloadBinary(kEnduranceWalk));
+        QTRY_VERIFY(notifier_->state().gameProgress.value(kEnduranceWalk).receivedBytes > 0);
+        server().bumpGameVersion(int(kBalloonPop));
+        const QString search = u"/v1/games/search"_s;
+        const int searches = requestsTo(u"GET"_s, search);
+
+        // Loaded a moment ago: not asked again yet.
+        TestSupport::runTask(
+            notifier_->refreshIfOlderThan(GameListNotifier::kRefreshWhenActivatedAfter));
+        QCOMPARE(requestsTo(u"GET"_s, search), searches);
+        QCOMPARE(notifier_->state().sizeToNeedToUpdate(), 0);
+
+        TestSupport::runTask(notifier_->refreshIfOlderThan(std::chrono::milliseconds(0)));
+        QCOMPARE(notifier_->state().sizeToNeedToUpdate(), 1);
+        QVERIFY(notifier_->state().gameProgress.value(kEnduranceWalk).receivedBytes > 0);
+        QCOMPARE(notifier_->state().onlyFavorite, false);
+        QCOMPARE(
+            TestSupport::runTask(bookmarks_->findOrCreateByAppUserId(kFacilityAccount)).gameIds,
+            QList<qint64>{kBalloonPop});
+
+        // The regular look, with the service out of reach for a while, then back.
+        ScriptedAnswer cutShort;
+        cutShort.body = "{}";
+        cutShort.announcedLength = 100'000;
+        server().setScriptedAnswer(u"GET"_s, search, cutShort);
+        server().bumpGameVersion(int(kReachTrainer));
+        GameListNotifier::setRefreshAgesForTesting(GameListNotifier::RefreshAges{
+            GameListNotifier::kRefreshWhenActivatedAfter, std::chrono::milliseconds(300)});
+        const int before = requestsTo(u"GET"_s, search);
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(u"GET"_s, search) > before, 10000);
+        QVERIFY(unhandled_.isEmpty());
+        QCOMPARE(notifier_->state().sizeToNeedToUpdate(), 1);
+        QVERIFY(!notifier_->state().games.isEmpty());
+        server().removeScriptedAnswer(u"GET"_s, search);
+        QTRY_COMPARE_WITH_TIMEOUT(notifier_->state().sizeToNeedToUpdate(), 2, 10000);
+        GameListNotifier::setRefreshAgesForTesting(std::nullopt);
+        QVERIFY(notifier_->state().canStartDownload(kEnduranceWalk));
+        notifier_->cancelDownload(kEnduranceWalk);
+        QVERIFY(unhandled_.isEmpty());
     }
 
     void updateAllWithTwoUpdates() {

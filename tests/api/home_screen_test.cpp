@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,6 +175,7 @@ private slots:
     void init() { env_ = std::make_unique<ScreenTestEnvironment>(); }
 
     void cleanup() {
+        GameListNotifier::setRefreshAgesForTesting(std::nullopt);
         app_.reset();
         env_.reset();
     }
@@ -328,6 +330,54 @@ private slots:
         queue({kFruitPicker});
         QTRY_VERIFY(counter.paints.value(u"gameList"_s) > 0);
         QTRY_VERIFY(counter.paints.value(u"launchQueueList"_s) > 0);
+    }
+
+    // A catalogue change is looked for when the window comes back to the front after a while; the
+    // grid keeps its place whether a version changed or a game was added.
+    void catalogueChangesKeepTheGridWhereItWas() {
+        DevServer& server = env_->server();
+        server.setScenario(server.scenario().patched({{"generated_games", 60}}));
+        QVERIFY(startHome());
+        auto* grid = child<QListView>(u"gameList"_s);
+        QScrollBar* bar = grid->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const auto topGame = [grid] {
+            return grid->indexAt(QPoint(grid->viewport()->width() / 2, grid->spacing() + 1))
+                .data(GameListModel::GameIdRole)
+                .toLongLong();
+        };
+        const qint64 top = topGame();
+        const int position = bar->value();
+        GameListNotifier& games = Providers::instance().gameListNotifier();
+        GameListNotifier::setRefreshAgesForTesting(
+            GameListNotifier::RefreshAges{std::chrono::milliseconds(0), std::chrono::hours(1)});
+        const auto activate = [this] {
+            QApplication::setActiveWindow(nullptr);
+            QApplication::setActiveWindow(app_->window());
+        };
+
+        const QString published = server.bumpGameVersion(int(top));
+        const auto shownVersion = [&games, top] {
+            for (const Game& game : games.state().games) {
+                if (game.id == top)
+                    return game.latestBinary.version.toString();
+            }
+            return QString();
+        };
+        const qsizetype searches = server.requests(u"GET"_s, u"/v1/games/search"_s).size();
+        activate();
+        QTRY_VERIFY(server.requests(u"GET"_s, u"/v1/games/search"_s).size() > searches);
+        QTRY_COMPARE(shownVersion(), published);
+        QCOMPARE(bar->value(), position);
+
+        server.setScenario(server.scenario().patched({{"generated_games", 61}}));
+        const qsizetype shown = grid->model()->rowCount();
+        activate();
+        QTRY_COMPARE(grid->model()->rowCount(), shown + 1);
+        QCOMPARE(topGame(), top);
+        QVERIFY(bar->value() > 0);
+        GameListNotifier::setRefreshAgesForTesting(std::nullopt);
     }
 
     void keyboardMovesAndQueues() {

@@ -8,6 +8,7 @@
 #include "domain/exception/file_system_exception.h"
 #include "domain/exception/game_install_exception.h"
 #include "domain/exception/package_exception.h"
+#include "domain/exception/transport_exception.h"
 #include "domain/exception/unpack_cancelled_exception.h"
 #include "support/app_paths.h"
 #include "support/async.h"
@@ -224,6 +225,9 @@ GameListNotifier::GameListNotifier(GameListHooks hooks, std::shared_ptr<AppLogRe
             return;
         }
         edit([](GameListState& state) { state.dateTime = QDateTime::currentDateTime(); });
+        // The clock's tick also times the regular look for catalogue changes: no timer of its
+        // own wakes the program.
+        startOwned(refreshIfOlderThan(refreshAges().every));
     });
     progressRefresh_.setObjectName(QStringLiteral("downloadProgressRefresh"));
     progressRefresh_.setInterval(kProgressInterval);
@@ -296,8 +300,45 @@ QCoro::Task<void> GameListNotifier::init() {
     // A search started since (a later login or language) has the newer catalogue.
     if (generation != searchGeneration_)
         co_return;
+    loadedAt_.start();
     edit([&](GameListState& state) { state.games = games; });
     startOwned(sync());
+}
+
+QCoro::Task<void> GameListNotifier::refreshIfOlderThan(std::chrono::milliseconds age) {
+    const auto keep = keepAlive();
+    if (refreshing_ || !loadedAt_.isValid() || std::chrono::milliseconds(loadedAt_.elapsed()) < age)
+        co_return;
+    refreshing_ = true;
+    try {
+        co_await init();
+    } catch (const TransportException& failure) {
+        // Counted from now: a service that cannot be reached is not asked again at every tick.
+        loadedAt_.start();
+        log().info(u"The catalogue could not be looked at again: " +
+                   QString::fromUtf8(failure.what()));
+    } catch (...) {
+        refreshing_ = false;
+        throw;
+    }
+    refreshing_ = false;
+}
+
+QCoro::Task<void> GameListNotifier::refreshOnActivation() {
+    co_await refreshIfOlderThan(refreshAges().whenActivated);
+}
+
+GameListNotifier::RefreshAges GameListNotifier::refreshAges() {
+    return refreshAgesForTesting().value_or(RefreshAges{kRefreshWhenActivatedAfter, kRefreshEvery});
+}
+
+std::optional<GameListNotifier::RefreshAges>& GameListNotifier::refreshAgesForTesting() {
+    static std::optional<RefreshAges> ages;
+    return ages;
+}
+
+void GameListNotifier::setRefreshAgesForTesting(std::optional<RefreshAges> ages) {
+    refreshAgesForTesting() = ages;
 }
 
 QCoro::Task<void> GameListNotifier::setSensorIds(QList<qint64> ids) {

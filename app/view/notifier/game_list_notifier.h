@@ -12,6 +12,7 @@
 #include "view/state/login_user_state.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 
@@ -53,6 +54,22 @@ public:
     QCoro::Task<void> reset();
     // Loads the catalogue, then starts the reconciliation.
     QCoro::Task<void> init();
+    // Looks for changes of the catalogue (a version published since the last load) when that load
+    // is at least `age` old, keeping everything else: the grid keeps its rows, the filter, the
+    // queue and running downloads go on. A failure to reach the service is logged; the next
+    // refresh tries again.
+    QCoro::Task<void> refreshIfOlderThan(std::chrono::milliseconds age);
+    // The window came back to the front: refreshes when the last load is
+    // kRefreshWhenActivatedAfter old.
+    QCoro::Task<void> refreshOnActivation();
+    static constexpr std::chrono::minutes kRefreshWhenActivatedAfter{10};
+    // While the launcher runs, the catalogue is looked at again this often.
+    static constexpr std::chrono::minutes kRefreshEvery{30};
+    struct RefreshAges {
+        std::chrono::milliseconds whenActivated;
+        std::chrono::milliseconds every;
+    };
+    static void setRefreshAgesForTesting(std::optional<RefreshAges> ages);
     QCoro::Task<void> setSensorIds(QList<qint64> ids);
     QCoro::Task<void> setMoveIds(QList<qint64> ids);
     QCoro::Task<void> setBodyPartIds(QList<qint64> ids);
@@ -139,5 +156,11 @@ private:
     QTimer progressRefresh_;
     QHash<qint64, std::shared_ptr<Job>> jobs_;
     // The newest catalogue search; an older one that answers late publishes nothing.
+    static RefreshAges refreshAges();
+    static std::optional<RefreshAges>& refreshAgesForTesting();
+
     quint64 searchGeneration_ = 0;
+    // Since the catalogue was last loaded; not started before the first load.
+    QElapsedTimer loadedAt_;
+    bool refreshing_ = false;
 };

@@ -13,6 +13,7 @@
 #include "view/notifier/launch_reserved_game_list_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -49,6 +50,15 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent) {
     LoginUserNotifier& session = Providers::instance().loginUserNotifier();
     connect(&session, &StateNotifierBase::changed, this, &HomePage::showCatalogueOnceLoggedIn);
     showCatalogueOnceLoggedIn();
+}
+
+bool HomePage::event(QEvent* event) {
+    // The window's activation reaches every visible widget in it.
+    if (event->type() == QEvent::WindowActivate && gameList_) {
+        GameListNotifier& games = Providers::instance().gameListNotifier();
+        games.startOwned(games.refreshOnActivation());
+    }
+    return QWidget::event(event);
 }
 
 void HomePage::showCatalogueOnceLoggedIn() {

@@ -9,6 +9,10 @@ class HomePage : public QWidget {
 public:
     explicit HomePage(QWidget* parent = nullptr);
 
+protected:
+    // A window that comes back to the front after a while looks for catalogue changes.
+    bool event(QEvent* event) override;
+
 private:
     void showCatalogueOnceLoggedIn();
 
