@@ -9,6 +9,7 @@
 #include "exception_handler.h"
 #include "providers.h"
 #include "settings_reset_notice.h"
+#include "settings_unavailable_notice.h"
 #include "startup_probe.h"
 #include "startup_warm_up.h"
 #include "support/app_paths.h"
@@ -117,6 +118,7 @@ QCoro::Task<void> reportSettingsResets(QPointer<RootView> root) {
     if (!root)
         co_return;
     AppStorage::store()->onSetAside(&SettingsResetNotice::show);
+    AppStorage::store()->onKeyMissing(&SettingsUnavailableNotice::show);
 }
 } // namespace
 

@@ -22,9 +22,12 @@
 #include <utility>
 
 namespace {
-constexpr qsizetype kHeaderSize = sizeof(EncryptedStore::kMagic) + 1;
+// Magic and format version; a key identifier follows in the current format.
+constexpr qsizetype kVersionedSize = sizeof(EncryptedStore::kMagic) + 1;
+constexpr qsizetype kHeaderSize = kVersionedSize + EncryptedStore::kKeyIdSize;
 constexpr qsizetype kNonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr qsizetype kTagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+constexpr char kKeyIdContext[] = "settings store key identifier";
 
 // The file holds something other than a store this program can open; the text says why and
 // never quotes its content.
@@ -32,25 +35,90 @@ struct Unreadable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-QByteArray header() {
-    QByteArray bytes(EncryptedStore::kMagic, sizeof(EncryptedStore::kMagic));
-    bytes.append(EncryptedStore::kFormatVersion);
-    return bytes;
-}
-
 const unsigned char* bytesOf(const QByteArray& data) {
     return reinterpret_cast<const unsigned char*>(data.constData());
 }
 
+QByteArray header(const QByteArray& key) {
+    QByteArray bytes(EncryptedStore::kMagic, sizeof(EncryptedStore::kMagic));
+    bytes.append(EncryptedStore::kFormatVersion);
+    bytes.append(EncryptedStore::keyId(key));
+    return bytes;
+}
+
+// The key identifier in the header of the file at `path`; none for a file of format 1, one that
+// is not a store, or none at all.
+std::optional<QByteArray> keyIdOfFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(kHeaderSize);
+    if (head.size() != kHeaderSize ||
+        !head.startsWith(QByteArray(EncryptedStore::kMagic, sizeof(EncryptedStore::kMagic))) ||
+        head.at(kVersionedSize - 1) != EncryptedStore::kFormatVersion)
+        return std::nullopt;
+    return head.mid(kVersionedSize);
+}
+
+// The plain text of `cipher`, none when `key` does not open it (another key, or changed bytes).
+std::optional<QByteArray> decrypt(const QByteArray& head, const QByteArray& nonce,
+                                  const QByteArray& cipher, const QByteArray& key) {
+    QByteArray plain(cipher.size() - kTagSize, Qt::Uninitialized);
+    unsigned long long plainSize = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+            reinterpret_cast<unsigned char*>(plain.data()), &plainSize, nullptr, bytesOf(cipher),
+            static_cast<unsigned long long>(cipher.size()), bytesOf(head),
+            static_cast<unsigned long long>(head.size()), bytesOf(nonce), bytesOf(key)) != 0)
+        return std::nullopt;
+    plain.truncate(static_cast<qsizetype>(plainSize));
+    return plain;
+}
+
+QHash<QString, QString> parseEntries(QByteArray plain) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(plain, &error);
+    sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw Unreadable("the decrypted settings are not a JSON object");
+
+    QHash<QString, QString> entries;
+    const QJsonObject object = document.object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!it.value().isString())
+            throw Unreadable("a settings entry is not a text");
+        entries.insert(it.key(), it.value().toString());
+    }
+    return entries;
+}
+
 // From the event loop: a handler that reads the store must not run inside one of its operations.
-void deliver(EncryptedStore::SetAsideHandler handler, EncryptedStore::SetAside setAside) {
-    QTimer::singleShot(0, [handler = std::move(handler), setAside = std::move(setAside)] {
+template <typename Event> void deliver(std::function<void(const Event&)> handler, Event event) {
+    QTimer::singleShot(0, [handler = std::move(handler), event = std::move(event)] {
         try {
-            handler(setAside);
+            handler(event);
         } catch (...) {
             Async::reportFailure(std::current_exception());
         }
     });
+}
+
+template <typename Event>
+void listen(std::function<void(const Event&)>& slot, std::function<void(const Event&)> handler,
+            std::vector<Event>& unreported) {
+    slot = std::move(handler);
+    if (!slot)
+        return;
+    for (Event& event : std::exchange(unreported, {}))
+        deliver(slot, std::move(event));
+}
+
+template <typename Event>
+void notify(const std::function<void(const Event&)>& handler, std::vector<Event>& unreported,
+            Event event) {
+    if (handler)
+        deliver(handler, std::move(event));
+    else
+        unreported.push_back(std::move(event));
 }
 } // namespace
 
@@ -98,18 +166,31 @@ EncryptedStore::EncryptedStore(QString filePath, std::shared_ptr<KeyProvider> ke
 EncryptedStore::~EncryptedStore() = default;
 
 void EncryptedStore::onSetAside(SetAsideHandler handler) {
-    setAsideHandler_ = std::move(handler);
-    if (!setAsideHandler_)
-        return;
-    for (SetAside& setAside : std::exchange(unreported_, {}))
-        deliver(setAsideHandler_, std::move(setAside));
+    listen(setAsideHandler_, std::move(handler), unreported_);
+}
+
+void EncryptedStore::onKeyMissing(KeyMissingHandler handler) {
+    listen(keyMissingHandler_, std::move(handler), unreportedKeyMissing_);
 }
 
 void EncryptedStore::report(SetAside setAside) {
-    if (setAsideHandler_)
-        deliver(setAsideHandler_, std::move(setAside));
-    else
-        unreported_.push_back(std::move(setAside));
+    notify(setAsideHandler_, unreported_, std::move(setAside));
+}
+
+QByteArray EncryptedStore::keyId(const QByteArray& key) {
+    QByteArray id(kKeyIdSize, Qt::Uninitialized);
+    crypto_generichash(reinterpret_cast<unsigned char*>(id.data()), static_cast<size_t>(id.size()),
+                       reinterpret_cast<const unsigned char*>(kKeyIdContext),
+                       sizeof(kKeyIdContext) - 1, bytesOf(key), static_cast<size_t>(key.size()));
+    return id;
+}
+
+const KeyProvider::Key* EncryptedStore::keyWithId(const QByteArray& id) const {
+    for (const KeyProvider::Key& key : keys_) {
+        if (keyId(key.bytes) == id)
+            return &key;
+    }
+    return nullptr;
 }
 
 std::optional<KeyProvider::Source> EncryptedStore::keySource() const {
@@ -145,7 +226,7 @@ QCoro::Task<void> EncryptedStore::refresh() {
     if (isCurrent())
         co_return;
     const auto turn = co_await takeTurn();
-    co_await ensureKey();
+    co_await ensureKeys();
     if (!leftoversRemoved_) {
         // Without waiting: a launcher holding the lock may be writing its temporary file
         // now, and this store's first change removes the leftovers anyway.
@@ -200,7 +281,11 @@ QCoro::Task<bool> EncryptedStore::removeIfEquals(QString key, QString expected) 
 
 QCoro::Task<void> EncryptedStore::change(QString key, Change change) {
     const auto turn = co_await takeTurn();
-    co_await ensureKey();
+    co_await ensureKeys();
+    if (memoryOnly_) {
+        apply(entries_, key, change);
+        co_return;
+    }
 
     QDir().mkpath(QFileInfo(filePath_).absolutePath());
     QLockFile lock(lockFilePath(filePath_));
@@ -224,29 +309,62 @@ QCoro::Task<void> EncryptedStore::change(QString key, Change change) {
 
     // The file as it is now, with what other processes have written since it was last read.
     loadFile();
-    const auto it = entries_.constFind(key);
-    const std::optional<QString> current =
-        it == entries_.constEnd() ? std::nullopt : std::optional<QString>(*it);
-    const std::optional<QString> next = change(current);
-    if (next == current)
+    if (memoryOnly_) {
+        apply(entries_, key, change);
         co_return;
+    }
     QHash<QString, QString> entries = entries_;
-    if (next)
-        entries.insert(key, *next);
-    else
-        entries.remove(key);
+    if (!apply(entries, key, change))
+        co_return;
     save(entries);
     entries_ = std::move(entries);
     stamp_ = stamp();
 }
 
-QCoro::Task<void> EncryptedStore::ensureKey() {
-    if (key_)
+bool EncryptedStore::apply(QHash<QString, QString>& entries, const QString& key,
+                           const Change& change) {
+    const auto it = entries.constFind(key);
+    const std::optional<QString> current =
+        it == entries.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    const std::optional<QString> next = change(current);
+    if (next == current)
+        return false;
+    if (next)
+        entries.insert(key, *next);
+    else
+        entries.remove(key);
+    return true;
+}
+
+QCoro::Task<void> EncryptedStore::ensureKeys() {
+    const auto obtain = [this]() -> QCoro::Task<std::vector<KeyProvider::Key>> {
+        std::vector<KeyProvider::Key> keys = co_await keyProvider_->obtainKeys();
+        if (keys.empty())
+            throw std::runtime_error("no settings store key was given");
+        for (const KeyProvider::Key& key : keys) {
+            if (key.bytes.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES)
+                throw std::runtime_error("the settings store key has the wrong size");
+        }
+        co_return keys;
+    };
+    if (keys_.empty()) {
+        keysBeforeFile_ = !stamp().exists;
+        keys_ = co_await obtain();
+        key_ = keys_.front();
         co_return;
-    KeyProvider::Key key = co_await keyProvider_->obtainKey();
-    if (key.bytes.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES)
-        throw std::runtime_error("the settings store key has the wrong size");
-    key_ = std::move(key);
+    }
+    if (!keysBeforeFile_ || memoryOnly_ || !stamp().exists)
+        co_return;
+    keysBeforeFile_ = false;
+    // Another launcher wrote the file since the keys were obtained, perhaps with one that came
+    // only after them: the key file of a launcher that found no credential store.
+    const std::optional<QByteArray> id = keyIdOfFile(filePath_);
+    if (!id || keyWithId(*id))
+        co_return;
+    for (KeyProvider::Key& key : co_await obtain()) {
+        if (!keyWithId(keyId(key.bytes)))
+            keys_.push_back(std::move(key));
+    }
 }
 
 void EncryptedStore::loadFile() {
@@ -254,6 +372,7 @@ void EncryptedStore::loadFile() {
     const Stamp before = stamp();
     if (!before.exists) {
         entries_.clear();
+        key_ = keys_.front();
         stamp_ = before;
         loaded_ = true;
         return;
@@ -268,7 +387,13 @@ void EncryptedStore::loadFile() {
     file.close();
 
     try {
-        entries_ = decode(bytes);
+        std::optional<Opened> opened = decode(bytes);
+        if (!opened) {
+            keepInMemory();
+            return;
+        }
+        entries_ = std::move(opened->entries);
+        key_ = std::move(opened->key);
         stamp_ = before;
     } catch (const Unreadable& e) {
         // Kept for inspection or recovery instead of being overwritten by the next write.
@@ -277,47 +402,57 @@ void EncryptedStore::loadFile() {
                         u"; starting with an empty store.",
                     QString::fromUtf8(e.what()));
         entries_.clear();
+        key_ = keys_.front();
         stamp_ = stamp();
         report({aside, QString::fromUtf8(e.what())});
     }
     loaded_ = true;
 }
 
-QHash<QString, QString> EncryptedStore::decode(const QByteArray& file) const {
-    if (file.size() < kHeaderSize + kNonceSize + kTagSize)
+void EncryptedStore::keepInMemory() {
+    // What is in memory stays: nothing at the start, the entries read so far when another
+    // launcher replaced the file later.
+    memoryOnly_ = true;
+    loaded_ = true;
+    log().error(u"The settings store " + filePath_ +
+                u" was written with a key that is not at hand now; it is left as it is, and "
+                u"settings are kept in memory only until the launcher ends.");
+    notify(keyMissingHandler_, unreportedKeyMissing_, KeyMissing{filePath_});
+}
+
+std::optional<EncryptedStore::Opened> EncryptedStore::decode(const QByteArray& file) const {
+    if (file.size() < kVersionedSize + kNonceSize + kTagSize)
         throw Unreadable("the file is too short to be a settings store");
-    const QByteArray head = file.left(kHeaderSize);
-    if (!head.startsWith(QByteArray(kMagic, sizeof(kMagic))))
+    if (!file.startsWith(QByteArray(kMagic, sizeof(kMagic))))
         throw Unreadable("the file is not a settings store");
-    if (head.back() != kFormatVersion)
+    const char version = file.at(kVersionedSize - 1);
+    if (version != kFormatVersion && version != kFormatVersionWithoutKeyId)
         throw Unreadable("the settings store has an unknown format version");
+    const qsizetype headSize = version == kFormatVersion ? kHeaderSize : kVersionedSize;
+    if (file.size() < headSize + kNonceSize + kTagSize)
+        throw Unreadable("the file is too short to be a settings store");
 
-    const QByteArray nonce = file.mid(kHeaderSize, kNonceSize);
-    const QByteArray cipher = file.mid(kHeaderSize + kNonceSize);
-    QByteArray plain(cipher.size() - kTagSize, Qt::Uninitialized);
-    unsigned long long plainSize = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-            reinterpret_cast<unsigned char*>(plain.data()), &plainSize, nullptr, bytesOf(cipher),
-            static_cast<unsigned long long>(cipher.size()), bytesOf(head),
-            static_cast<unsigned long long>(head.size()), bytesOf(nonce),
-            bytesOf(key_->bytes)) != 0)
-        throw Unreadable("decryption failed: another key, or the file was changed");
-    plain.truncate(static_cast<qsizetype>(plainSize));
-
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(plain, &error);
-    sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw Unreadable("the decrypted settings are not a JSON object");
-
-    QHash<QString, QString> entries;
-    const QJsonObject object = document.object();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (!it.value().isString())
-            throw Unreadable("a settings entry is not a text");
-        entries.insert(it.key(), it.value().toString());
+    const QByteArray head = file.left(headSize);
+    const QByteArray nonce = file.mid(headSize, kNonceSize);
+    const QByteArray cipher = file.mid(headSize + kNonceSize);
+    std::vector<const KeyProvider::Key*> candidates;
+    if (version == kFormatVersion) {
+        const KeyProvider::Key* key = keyWithId(head.mid(kVersionedSize));
+        if (!key)
+            return std::nullopt;
+        candidates.push_back(key);
+    } else {
+        // Format 1 does not say which key wrote it.
+        for (const KeyProvider::Key& key : keys_)
+            candidates.push_back(&key);
     }
-    return entries;
+    for (const KeyProvider::Key* key : candidates) {
+        if (std::optional<QByteArray> plain = decrypt(head, nonce, cipher, key->bytes))
+            return Opened{parseEntries(std::move(*plain)), *key};
+    }
+    throw Unreadable(version == kFormatVersion
+                         ? "decryption failed with the key that wrote it: the file was changed"
+                         : "decryption failed: another key, or the file was changed");
 }
 
 void EncryptedStore::removeLeftovers() {
@@ -334,7 +469,7 @@ void EncryptedStore::save(const QHash<QString, QString>& entries) {
         object.insert(it.key(), it.value());
     QByteArray plain = QJsonDocument(object).toJson(QJsonDocument::Compact);
 
-    const QByteArray head = header();
+    const QByteArray head = header(key_->bytes);
     QByteArray nonce(kNonceSize, Qt::Uninitialized);
     randombytes_buf(nonce.data(), static_cast<size_t>(nonce.size()));
     QByteArray cipher(plain.size() + kTagSize, Qt::Uninitialized);

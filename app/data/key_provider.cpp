@@ -11,3 +11,9 @@ QByteArray KeyProvider::newKey() {
     randombytes_buf(key.data(), static_cast<size_t>(key.size()));
     return key;
 }
+
+QCoro::Task<std::vector<KeyProvider::Key>> KeyProvider::obtainKeys() {
+    std::vector<Key> keys;
+    keys.push_back(co_await obtainKey());
+    co_return keys;
+}

@@ -1,7 +1,9 @@
 #include "data/keychain_key_provider.h"
 
 #include "data/key_file_key_provider.h"
+#include "data/logger/logger.h"
 #include "data/secret_service_lookup.h"
+#include "domain/exception/file_system_exception.h"
 #include "support/app_paths.h"
 #include "support/signal_wait.h"
 
@@ -130,6 +132,22 @@ QCoro::Task<KeyProvider::Key> KeychainKeyProvider::obtainKey() {
     if (co_await writeEntry(fresh))
         co_return Key{fresh, Source::Keychain};
     co_return fromKeyFile(QStringLiteral("the credential store did not take the key"));
+}
+
+QCoro::Task<std::vector<KeyProvider::Key>> KeychainKeyProvider::obtainKeys() {
+    std::vector<Key> keys;
+    keys.push_back(co_await obtainKey());
+    if (keys.front().source != Source::Keychain)
+        co_return keys;
+    try {
+        const auto fileKey = KeyFileKeyProvider::loadExisting(keyFilePath_);
+        if (fileKey && *fileKey != keys.front().bytes)
+            keys.push_back(Key{*fileKey, Source::KeyFile});
+    } catch (const FileSystemException& e) {
+        // Only a store written with that key needs it, and such a store is left as it is.
+        log().error(QStringLiteral("The settings key file cannot be read"), e.text());
+    }
+    co_return keys;
 }
 
 QCoro::Task<KeychainKeyProvider::ReadResult> KeychainKeyProvider::readEntry() {

@@ -24,6 +24,9 @@ public:
     // Lookup order: the credential store's entry; when it has none, an existing key file;
     // otherwise a new key, kept in the credential store when it takes it, else in the key file.
     QCoro::Task<Key> obtainKey() override;
+    // The key above and, when that is the credential store's, the key file's too: a start that
+    // found no credential store kept its key there and may have written the store with it.
+    QCoro::Task<std::vector<Key>> obtainKeys() override;
 
     // Whether a credential store can be asked at all. On desktop Unix systems it answers on the
     // session bus; without one (no bus address, no bus socket in the runtime folder) asking would

@@ -14,6 +14,7 @@
 #include "router.h"
 #include "support/async.h"
 #include "support/copy_directory.h"
+#include "support/fixed_keys_provider.h"
 #include "support/task_runner.h"
 #include "support/user_folders.h"
 #include "url_opener.h"
@@ -333,6 +334,81 @@ private slots:
             QVERIFY(!entry.body.contains(token.toUtf8()));
             QVERIFY(!entry.body.contains("JAPANESE"));
         }
+    }
+
+    // A store written with a key that a start cannot reach (its credential store did not answer)
+    // stays as it is: that start runs with its settings in memory and says so once, a login made
+    // in it holds for the session only, and the next start that reaches the key resumes with the
+    // login stored before.
+    void storeOfAKeyNotAtHandWaitsForALaterStart() {
+        const QString storePath = AppStorage::store()->filePath();
+        const KeyProvider::Key entryKey{KeyProvider::newKey(), KeyProvider::Source::Keychain};
+        const KeyProvider::Key fileKey{KeyProvider::newKey(), KeyProvider::Source::KeyFile};
+        const auto useKeys = [&storePath](std::vector<KeyProvider::Key> keys) {
+            AppStorage::setStore(std::make_shared<EncryptedStore>(
+                storePath, std::make_shared<TestSupport::FixedKeysProvider>(std::move(keys))));
+        };
+        const auto storeBytes = [&storePath] {
+            QFile file(storePath);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const auto userRequests = [this] {
+            return env_->server().requests(QStringLiteral("GET"), QStringLiteral("/v1/users/me"));
+        };
+        const auto keyMissingEntries = [this] {
+            int count = 0;
+            for (const RecordedRequest& entry : env_->server().requests(
+                     QStringLiteral("POST"), QStringLiteral("/v1/Jr2WnPbE9kTuM6qA")))
+                count += entry.body.contains("SettingsStoreKeyMissing") ? 1 : 0;
+            return count;
+        };
+        useKeys({entryKey});
+        const QString token = env_->storeLogin(100)->token;
+        const QByteArray written = storeBytes();
+        QVERIFY(!written.isEmpty());
+
+        // A start that reaches only a key file of its own.
+        useKeys({fileKey});
+        qsizetype before = userRequests().size();
+        std::optional<QString> atFirstFrame;
+        auto root = startModule(env_->baseUrl(), atFirstFrame, true);
+        QVERIFY(root);
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/login"), 5000);
+        QVERIFY(userRequests().size() > before);
+        QVERIFY(!userRequests().at(before).hasHeader("Authorization"));
+        const QString notice = QStringLiteral(
+            "The saved settings could not be opened because their key is not available. They are "
+            "not lost and will be back at a later start. Changes made now will not be saved.");
+        QTRY_VERIFY_WITH_TIMEOUT(alertTexts(root.get()).contains(notice), 5000);
+        QCOMPARE(alertTexts(root.get()).count(notice), 1);
+        QTRY_COMPARE(keyMissingEntries(), 1);
+        QCOMPARE(storeBytes(), written);
+
+        // A login in this start holds for it; the file stays as it was.
+        closeAlerts(root.get());
+        typeLogin(env_->server().demoEmail(), env_->server().demoPassword());
+        click(QStringLiteral("loginButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
+        const AuthPtr sessionLogin = TestSupport::runTask(AppContext::auth());
+        QVERIFY(sessionLogin && sessionLogin->token != token);
+        QCOMPARE(storeBytes(), written);
+        QCOMPARE(keyMissingEntries(), 1);
+        QVERIFY(QDir(QFileInfo(storePath).absolutePath())
+                    .entryList(QStringList{QStringLiteral("settings.store.unreadable-*")})
+                    .isEmpty());
+
+        // The next start reaches the credential store again and resumes with the stored login.
+        root.reset();
+        Providers::setInstance(std::make_unique<Providers>());
+        useKeys({entryKey, fileKey});
+        before = userRequests().size();
+        auto again = startModule(env_->baseUrl(), atFirstFrame, true);
+        QVERIFY(again);
+        QTRY_VERIFY_WITH_TIMEOUT(Providers::instance().loginUserNotifier().state().user, 5000);
+        QCOMPARE(location(), QStringLiteral("/"));
+        QCOMPARE(userRequests().at(before).header("Authorization"), "Bearer " + token.toLatin1());
+        QCOMPARE(alertTexts(again.get()), QStringList());
+        QCOMPARE(keyMissingEntries(), 1);
     }
 
     // A service that takes the connection and never answers holds the window back only briefly.

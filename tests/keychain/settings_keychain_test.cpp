@@ -12,6 +12,7 @@
 #include "support/user_folders.h"
 
 #include <QCoroSignal>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -56,6 +57,38 @@ QCoro::Task<bool> writeRawEntry(QString service, QString entryName, QByteArray d
 QCoro::Task<bool> writeEntry(QString service, QString key, QByteArray data, bool asText = false) {
     return writeRawEntry(service, KeychainKeyProvider::entryKey(service, key), data, asText);
 }
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// While it lives, the process finds no session bus, as in a session that has none.
+class BusOverride {
+public:
+    explicit BusOverride(bool noBus) : active_(noBus) {
+        if (!active_)
+            return;
+        address_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        runtime_ = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+    ~BusOverride() {
+        if (!active_)
+            return;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address_);
+        qputenv("XDG_RUNTIME_DIR", runtime_);
+    }
+    BusOverride(const BusOverride&) = delete;
+    BusOverride& operator=(const BusOverride&) = delete;
+
+private:
+    bool active_;
+    QByteArray address_;
+    QByteArray runtime_;
+};
 } // namespace
 
 class SettingsKeychainTest : public QObject {
@@ -185,6 +218,78 @@ private slots:
         QCOMPARE(file.readAll(), key.bytes);
         QTest::qWait(300);
         QVERIFY(!TestSupport::runTask(readEntry(service, QStringLiteral("settings-store-key"))));
+    }
+
+    // Successive starts of one user, each in its own condition: "keyring" (the credential store
+    // answers), "no bus" (a session without a session bus), "late" (the credential store does not
+    // answer in time). A start that cannot reach the key that wrote the store leaves the file as
+    // it is and keeps its settings in memory; every start that reaches it finds all that the
+    // others with it wrote. `opens` says, start by start, which reach it.
+    void storeOutlivesStartsWithoutItsKey_data() {
+        QTest::addColumn<QStringList>("starts");
+        QTest::addColumn<bool>("entryBefore");
+        QTest::addColumn<QList<bool>>("opens");
+        const QString keyring = QStringLiteral("keyring");
+        const QString noBus = QStringLiteral("no bus");
+        const QString late = QStringLiteral("late");
+        QTest::newRow("no session bus between starts with the keyring")
+            << QStringList{keyring, noBus, keyring} << false << QList<bool>{true, false, true};
+        QTest::newRow("no answer in time between starts with the keyring")
+            << QStringList{keyring, late, keyring} << false << QList<bool>{true, false, true};
+        QTest::newRow("two starts without a session bus, the second with a key file")
+            << QStringList{keyring, noBus, noBus, keyring} << false
+            << QList<bool>{true, false, false, true};
+        QTest::newRow("store of the key file, then the keyring with an entry of its own")
+            << QStringList{noBus, keyring} << true << QList<bool>{true, true};
+    }
+
+    void storeOutlivesStartsWithoutItsKey() {
+        QFETCH(QStringList, starts);
+        QFETCH(bool, entryBefore);
+        QFETCH(QList<bool>, opens);
+#ifdef Q_OS_WIN
+        if (starts.contains(QStringLiteral("no bus")))
+            QSKIP("the credential store of Windows needs no session bus");
+#endif
+        const QString service =
+            u"Tovalin/keychain-starts-" + QString::fromLatin1(QTest::currentDataTag());
+        const QString keyName = QStringLiteral("settings-store-key");
+        if (entryBefore)
+            QVERIFY(TestSupport::runTask(writeEntry(service, keyName, KeyProvider::newKey())));
+
+        QStringList persisted; // the entries written by starts that reached the key
+        for (qsizetype start = 0; start < starts.size(); ++start) {
+            const QString condition = starts.at(start);
+            const QString entry = u"local::start." + QString::number(start);
+            const QByteArray before = readFile(storePath());
+            {
+                BusOverride bus(condition == QLatin1String("no bus"));
+                EncryptedStore store(storePath(),
+                                     std::make_shared<KeychainKeyProvider>(
+                                         service, keyName, keyPath(),
+                                         condition == QLatin1String("late") ? 0ms : 10000ms));
+                for (const QString& earlier : std::as_const(persisted))
+                    QCOMPARE(TestSupport::runTask(store.read(earlier)).has_value(),
+                             opens.at(start));
+                TestSupport::runTask(store.write(entry, condition));
+                QCOMPARE(TestSupport::runTask(store.read(entry)), condition);
+                QCOMPARE(store.inMemoryOnly(), !opens.at(start));
+            }
+            QVERIFY(QDir(QFileInfo(storePath()).absolutePath())
+                        .entryList(QStringList{QStringLiteral("settings.store.unreadable-*")})
+                        .isEmpty());
+            if (opens.at(start))
+                persisted << entry;
+            else
+                QCOMPARE(readFile(storePath()), before);
+        }
+        EncryptedStore last(storePath(),
+                            std::make_shared<KeychainKeyProvider>(service, keyName, keyPath()));
+        const QHash<QString, QString> found =
+            TestSupport::runTask(last.readPrefixed(QStringLiteral("local::start.")));
+        QStringList foundKeys = found.keys();
+        foundKeys.sort();
+        QCOMPARE(foundKeys, persisted);
     }
 
     // The process-wide store names its credential-store entry after the application.

@@ -6,6 +6,7 @@
 #include "data/key_file_key_provider.h"
 #include "data/logger/logger.h"
 #include "domain/exception/file_system_exception.h"
+#include "support/fixed_keys_provider.h"
 #include "support/task_runner.h"
 #include "support/user_folders.h"
 
@@ -71,6 +72,51 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
+
+// A store file as launchers wrote it before files named their key (format 1): the header without
+// a key identifier, authenticated with the rest.
+QByteArray formatOneFile(const QByteArray& key, const QByteArray& json) {
+    QByteArray head(EncryptedStore::kMagic, sizeof(EncryptedStore::kMagic));
+    head.append(EncryptedStore::kFormatVersionWithoutKeyId);
+    QByteArray nonce(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, Qt::Uninitialized);
+    randombytes_buf(nonce.data(), static_cast<size_t>(nonce.size()));
+    QByteArray cipher(json.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES, Qt::Uninitialized);
+    unsigned long long cipherSize = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        reinterpret_cast<unsigned char*>(cipher.data()), &cipherSize,
+        reinterpret_cast<const unsigned char*>(json.constData()),
+        static_cast<unsigned long long>(json.size()),
+        reinterpret_cast<const unsigned char*>(head.constData()),
+        static_cast<unsigned long long>(head.size()), nullptr,
+        reinterpret_cast<const unsigned char*>(nonce.constData()),
+        reinterpret_cast<const unsigned char*>(key.constData()));
+    return head + nonce + cipher.left(static_cast<qsizetype>(cipherSize));
+}
+
+// Keys by name, as the keys one start can reach: "entry" is the credential store's.
+class NamedKeys {
+public:
+    NamedKeys() {
+        for (const QString& name :
+             {QStringLiteral("entry"), QStringLiteral("file"), QStringLiteral("new")})
+            keys_.insert(name, {KeyProvider::newKey(), name == QLatin1String("entry")
+                                                           ? KeyProvider::Source::Keychain
+                                                           : KeyProvider::Source::KeyFile});
+    }
+    const KeyProvider::Key& operator[](const QString& name) const {
+        return keys_.find(name).value();
+    }
+    // A provider that reaches the keys `names`, the first the one a new store is written with.
+    std::shared_ptr<TestSupport::FixedKeysProvider> reaching(const QStringList& names) const {
+        std::vector<KeyProvider::Key> reached;
+        for (const QString& name : names)
+            reached.push_back(keys_.value(name));
+        return std::make_shared<TestSupport::FixedKeysProvider>(std::move(reached));
+    }
+
+private:
+    QHash<QString, KeyProvider::Key> keys_;
+};
 
 // Error entries of the console logger while it lives.
 class LogCapture {
@@ -138,6 +184,15 @@ class EncryptedStoreTest : public QObject {
     QStringList asideFiles() const {
         return QDir(QFileInfo(storePath()).absolutePath())
             .entryList(QStringList{QStringLiteral("settings.store.unreadable-*")}, QDir::Files);
+    }
+
+    // Every name in the store's folder.
+    QStringList folderEntries() const {
+        QStringList names =
+            QDir(QFileInfo(storePath()).absolutePath())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
     }
 
     // QSaveFile's temporary files of the store: its name, a dot and six letters or digits.
@@ -322,6 +377,11 @@ private slots:
                                                       token.size() * 2)));
         QVERIFY(!raw.contains("key.auth"));
         QVERIFY(!raw.contains(QByteArray("secret").toBase64()));
+        // The header names the key without holding it.
+        const QByteArray key = readBytes(keyPath());
+        QCOMPARE(key.size(), KeyProvider::kKeySize);
+        for (const QByteArray& form : {key, key.toHex(), key.toBase64(), key.left(8)})
+            QVERIFY(!raw.contains(form));
     }
 
     void filesAreOwnerOnly() {
@@ -347,11 +407,11 @@ private slots:
     void unreadableStoreIsMovedAside_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<int>("offset");
-        QTest::newRow("wrong key") << QStringLiteral("key") << -1;
+        QTest::newRow("format 1 of another key") << QStringLiteral("key") << -1;
         QTest::newRow("flipped magic") << QStringLiteral("flip") << 0;
         QTest::newRow("flipped format version") << QStringLiteral("flip") << 4;
-        QTest::newRow("flipped nonce") << QStringLiteral("flip") << 10;
-        QTest::newRow("flipped ciphertext") << QStringLiteral("flip") << 40;
+        QTest::newRow("flipped nonce") << QStringLiteral("flip") << 30;
+        QTest::newRow("flipped ciphertext") << QStringLiteral("flip") << 60;
         QTest::newRow("flipped tag") << QStringLiteral("flip") << -2;
         QTest::newRow("truncated") << QStringLiteral("truncate") << -1;
         QTest::newRow("empty file") << QStringLiteral("empty") << -1;
@@ -368,9 +428,9 @@ private slots:
         }
         QByteArray bytes = readBytes(storePath());
         if (damage == QLatin1String("key")) {
-            QByteArray other(KeyProvider::kKeySize, Qt::Uninitialized);
-            randombytes_buf(other.data(), static_cast<size_t>(other.size()));
-            writeBytes(keyPath(), other);
+            // A file of another key says so only from the current format on.
+            bytes = formatOneFile(KeyProvider::newKey(),
+                                  "{\"local::key.auth\":\"" + token.toUtf8() + "\"}");
         } else if (damage == QLatin1String("flip")) {
             const qsizetype at = offset >= 0 ? offset : bytes.size() + offset;
             bytes[at] = static_cast<char>(bytes.at(at) ^ 0x01);
@@ -425,6 +485,202 @@ private slots:
         QTRY_COMPARE(reported.size(), size_t(2));
         QCOMPARE(asideFiles().size(), 2);
         QVERIFY(asideFiles().contains(QFileInfo(reported.back().path).fileName()));
+    }
+
+    // The keys one start reaches, by name: "entry" (the credential store's), "file" (the key
+    // file's), "new" (a key made because neither answered). A store written with a key that none
+    // of them is, stays as it is: that start keeps its settings in memory, and the next start that
+    // reaches the key finds every entry. One the start can open is written with the key that
+    // wrote it.
+    void storeOfAKeyNotAtHandIsLeftAlone_data() {
+        QTest::addColumn<QString>("writtenWith");
+        QTest::addColumn<QStringList>("reachable");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("no credential store, key file")
+            << QStringLiteral("entry") << QStringList{QStringLiteral("file")} << false;
+        QTest::newRow("no credential store, new key")
+            << QStringLiteral("entry") << QStringList{QStringLiteral("new")} << false;
+        QTest::newRow("credential store back, store of the key file")
+            << QStringLiteral("file")
+            << QStringList{QStringLiteral("entry"), QStringLiteral("file")} << true;
+        QTest::newRow("credential store and key file, store of the entry")
+            << QStringLiteral("entry")
+            << QStringList{QStringLiteral("entry"), QStringLiteral("file")} << true;
+        QTest::newRow("key file first, store of the entry")
+            << QStringLiteral("entry")
+            << QStringList{QStringLiteral("file"), QStringLiteral("entry")} << true;
+    }
+
+    void storeOfAKeyNotAtHandIsLeftAlone() {
+        QFETCH(QString, writtenWith);
+        QFETCH(QStringList, reachable);
+        QFETCH(bool, opens);
+        const NamedKeys keys;
+        const auto reaching = [&keys](const QStringList& names) { return keys.reaching(names); };
+        const QString token = QStringLiteral("tkn-key-not-at-hand-3318");
+        {
+            EncryptedStore writer(storePath(), reaching({writtenWith}));
+            TestSupport::runTask(writer.write(QStringLiteral("local::key.auth"), token));
+            TestSupport::runTask(
+                writer.write(QStringLiteral("local::bookmark.7"), QStringLiteral("[3]")));
+        }
+        const QByteArray written = readBytes(storePath());
+        const QStringList folderBefore = folderEntries();
+
+        LogCapture capture;
+        EncryptedStore store(storePath(), reaching(reachable));
+        std::vector<EncryptedStore::KeyMissing> missing;
+        store.onKeyMissing(
+            [&missing](const EncryptedStore::KeyMissing& event) { missing.push_back(event); });
+        if (opens) {
+            QCOMPARE(TestSupport::runTask(store.read(QStringLiteral("local::key.auth"))), token);
+            TestSupport::runTask(
+                store.write(QStringLiteral("local::key.language"), QStringLiteral("JAPANESE")));
+            EncryptedStore again(storePath(), reaching({writtenWith}));
+            QCOMPARE(TestSupport::runTask(again.read(QStringLiteral("local::key.language"))),
+                     QStringLiteral("JAPANESE"));
+            QCOMPARE(TestSupport::runTask(again.read(QStringLiteral("local::bookmark.7"))),
+                     QStringLiteral("[3]"));
+            QVERIFY(asideFiles().isEmpty());
+            QVERIFY(capture.errors.isEmpty());
+            QVERIFY(!store.inMemoryOnly());
+            QCoreApplication::processEvents();
+            QVERIFY(missing.empty());
+            return;
+        }
+
+        // This start: empty, and every read and write works in memory without touching the file.
+        QVERIFY(!TestSupport::runTask(store.read(QStringLiteral("local::key.auth"))));
+        QVERIFY(TestSupport::runTask(store.readPrefixed(QStringLiteral("local::"))).isEmpty());
+        TestSupport::runTask(
+            store.write(QStringLiteral("local::key.language"), QStringLiteral("JAPANESE")));
+        TestSupport::runTask(
+            store.write(QStringLiteral("local::key.auth"), QStringLiteral("tkn-this-session")));
+        TestSupport::runTask(store.remove(QStringLiteral("local::key.language")));
+        QCOMPARE(TestSupport::runTask(store.read(QStringLiteral("local::key.auth"))),
+                 QStringLiteral("tkn-this-session"));
+        QVERIFY(!TestSupport::runTask(store.read(QStringLiteral("local::key.language"))));
+        QVERIFY(!TestSupport::runTask(
+            store.removeIfEquals(QStringLiteral("local::bookmark.7"), QStringLiteral("[3]"))));
+        QCOMPARE(readBytes(storePath()), written);
+        QCOMPARE(folderEntries(), folderBefore);
+
+        // Another launcher that has the key goes on changing the file; this one still leaves it.
+        {
+            EncryptedStore other(storePath(), reaching({writtenWith}));
+            TestSupport::runTask(
+                other.write(QStringLiteral("local::bookmark.8"), QStringLiteral("[4]")));
+        }
+        const QByteArray changedElsewhere = readBytes(storePath());
+        TestSupport::runTask(
+            store.write(QStringLiteral("local::bookmark.8"), QStringLiteral("[9]")));
+        QCOMPARE(TestSupport::runTask(store.read(QStringLiteral("local::bookmark.8"))),
+                 QStringLiteral("[9]"));
+        QCOMPARE(readBytes(storePath()), changedElsewhere);
+        QCOMPARE(folderEntries(), folderBefore);
+        QVERIFY(asideFiles().isEmpty());
+        QVERIFY(store.inMemoryOnly());
+        // Told once, from the event loop.
+        QTRY_COMPARE(missing.size(), size_t(1));
+        QCOMPARE(missing.front().path, storePath());
+        QCoreApplication::processEvents();
+        QCOMPARE(missing.size(), size_t(1));
+        QCOMPARE(capture.errors.size(), 1);
+        QVERIFY(!capture.errors.first().contains(token));
+
+        // The next start that reaches the key finds everything as the launchers with it left it.
+        EncryptedStore next(storePath(), reaching(reachable + QStringList{writtenWith}));
+        QCOMPARE(TestSupport::runTask(next.read(QStringLiteral("local::key.auth"))), token);
+        QCOMPARE(TestSupport::runTask(next.read(QStringLiteral("local::bookmark.7"))),
+                 QStringLiteral("[3]"));
+        QCOMPARE(TestSupport::runTask(next.read(QStringLiteral("local::bookmark.8"))),
+                 QStringLiteral("[4]"));
+        QVERIFY(!TestSupport::runTask(next.read(QStringLiteral("local::key.language"))));
+    }
+
+    // A store written before files named their key opens with whichever key at hand decrypts it,
+    // and only when none does is it moved aside, as before. Reading leaves it as it is; the first
+    // change rewrites it in the current format, still with the key that wrote it.
+    void formatOneStoreOpensAsBefore_data() {
+        QTest::addColumn<QString>("writtenWith");
+        QTest::addColumn<QStringList>("reachable");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("the key at hand")
+            << QStringLiteral("entry") << QStringList{QStringLiteral("entry")} << true;
+        QTest::newRow("the key file beside the entry")
+            << QStringLiteral("file")
+            << QStringList{QStringLiteral("entry"), QStringLiteral("file")} << true;
+        QTest::newRow("another key")
+            << QStringLiteral("entry") << QStringList{QStringLiteral("file")} << false;
+    }
+
+    void formatOneStoreOpensAsBefore() {
+        QFETCH(QString, writtenWith);
+        QFETCH(QStringList, reachable);
+        QFETCH(bool, opens);
+        const NamedKeys keys;
+        const QString token = QStringLiteral("tkn-format-one-0417");
+        const QByteArray old =
+            formatOneFile(keys[writtenWith].bytes,
+                          "{\"local::key.auth\":\"" + token.toUtf8() + "\",\"local::n\":\"1\"}");
+        QVERIFY(QDir().mkpath(QFileInfo(storePath()).absolutePath()));
+        writeBytes(storePath(), old);
+
+        LogCapture capture;
+        EncryptedStore store(storePath(), keys.reaching(reachable));
+        std::vector<EncryptedStore::SetAside> setAside;
+        store.onSetAside(
+            [&setAside](const EncryptedStore::SetAside& event) { setAside.push_back(event); });
+        const auto auth = TestSupport::runTask(store.read(QStringLiteral("local::key.auth")));
+        if (!opens) {
+            QVERIFY(!auth);
+            const QStringList aside = asideFiles();
+            QCOMPARE(aside.size(), 1);
+            QCOMPARE(readBytes(QFileInfo(storePath()).absolutePath() + u'/' + aside.first()), old);
+            QTRY_COMPARE(setAside.size(), size_t(1));
+            QVERIFY(!store.inMemoryOnly());
+            return;
+        }
+        QCOMPARE(auth, token);
+        QCOMPARE(readBytes(storePath()), old);
+
+        TestSupport::runTask(store.write(QStringLiteral("local::n"), QStringLiteral("2")));
+        const QByteArray upgraded = readBytes(storePath());
+        QCOMPARE(upgraded.at(sizeof(EncryptedStore::kMagic)), EncryptedStore::kFormatVersion);
+        EncryptedStore again(storePath(), keys.reaching({writtenWith}));
+        QCOMPARE(TestSupport::runTask(again.read(QStringLiteral("local::key.auth"))), token);
+        QCOMPARE(TestSupport::runTask(again.read(QStringLiteral("local::n"))), QStringLiteral("2"));
+        QVERIFY(asideFiles().isEmpty());
+        QVERIFY(capture.errors.isEmpty());
+    }
+
+    // Two launchers start together before there is a store: one reaches only the credential
+    // store, the other only a key file it creates, and writes the store first. The first learns
+    // the key file's key when it finds the store and goes on with the file, not in memory.
+    void storeOfAKeyThatCameLaterOpens() {
+        const NamedKeys keys;
+        auto firstKeys = keys.reaching({QStringLiteral("entry")});
+        EncryptedStore first(storePath(), firstKeys);
+        QVERIFY(!TestSupport::runTask(first.read(QStringLiteral("local::key.language"))));
+        {
+            EncryptedStore second(storePath(), keys.reaching({QStringLiteral("file")}));
+            TestSupport::runTask(
+                second.write(QStringLiteral("local::key.auth"), QStringLiteral("tkn-second")));
+        }
+        // The key file now exists, and the first launcher's provider finds it.
+        firstKeys->keys.push_back(keys[QStringLiteral("file")]);
+        TestSupport::runTask(
+            first.write(QStringLiteral("local::key.language"), QStringLiteral("JAPANESE")));
+        QVERIFY(!first.inMemoryOnly());
+        QCOMPARE(TestSupport::runTask(first.read(QStringLiteral("local::key.auth"))),
+                 QStringLiteral("tkn-second"));
+
+        EncryptedStore later(storePath(), keys.reaching({QStringLiteral("file")}));
+        QCOMPARE(TestSupport::runTask(later.read(QStringLiteral("local::key.language"))),
+                 QStringLiteral("JAPANESE"));
+        QCOMPARE(TestSupport::runTask(later.read(QStringLiteral("local::key.auth"))),
+                 QStringLiteral("tkn-second"));
+        QVERIFY(asideFiles().isEmpty());
     }
 
     // A store or key file that cannot be read or written fails the operation and is neither
