@@ -42,17 +42,30 @@ void RootView::setApp(App* app) {
 }
 
 namespace {
-// Why `text` cannot be the platform's base URL in `environment`; empty when it can.
-QString baseUrlProblem(const QString& text, Environment environment) {
+// Why `text` cannot be the platform's base URL or one of its web sites in `environment`; empty
+// when it can.
+QString urlProblem(const QString& text, Environment environment) {
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.isRelative() || (scheme != u"http" && scheme != u"https") ||
         url.host().isEmpty())
         return QStringLiteral("it must be an absolute http or https URL with a host.");
-    // Logins and tokens travel on every request: in clear text only to a service of one's own.
+    // Logins and tokens travel on every request, and the web pages (password reset, privacy
+    // policy) are where staff act on their account: in clear text only on a service of one's own.
     if (scheme == u"http" && environment != Environment::Local)
         return QStringLiteral("outside the local environment it must be an https URL.");
     return {};
+}
+
+// The value of the URL `key` of the configuration file at `path`; ends the start when it is
+// missing or cannot serve in `environment`.
+void requireUrl(const QString& path, const QString& key, Environment environment) {
+    const auto value = dotenv().get(key);
+    if (!value || value->isEmpty())
+        throw StartupError(u"The configuration file " + path + u" has no " + key + u'.');
+    if (const QString problem = urlProblem(*value, environment); !problem.isEmpty())
+        throw StartupError(key + u" in the configuration file " + path + u" is \"" + *value +
+                           u"\"; " + problem);
 }
 } // namespace
 
@@ -63,8 +76,8 @@ void loadConfiguration() {
     } catch (const EnvFileError& error) {
         throw StartupError(QString::fromStdString(error.what()));
     }
-    const auto baseUrl = dotenv().get(QStringLiteral("API_BASE_URL"));
-    if (!baseUrl || baseUrl->isEmpty())
+    if (const auto baseUrl = dotenv().get(QStringLiteral("API_BASE_URL"));
+        !baseUrl || baseUrl->isEmpty())
         throw StartupError(u"The configuration file " + path + u" has no API_BASE_URL.");
     const auto environment = dotenv().get(QStringLiteral("APP_ENVIRONMENT"));
     if (!environment)
@@ -76,9 +89,8 @@ void loadConfiguration() {
         throw StartupError(u"APP_ENVIRONMENT in the configuration file " + path + u" is \"" +
                            *environment + u"\"; it must be local, staging or production.");
     }
-    if (const QString problem = baseUrlProblem(*baseUrl, running); !problem.isEmpty())
-        throw StartupError(u"API_BASE_URL in the configuration file " + path + u" is \"" +
-                           *baseUrl + u"\"; " + problem);
+    for (const char* key : {"API_BASE_URL", "PRODUCT_WEBSITE_URL", "MAKER_WEBSITE_URL"})
+        requireUrl(path, QString::fromLatin1(key), running);
     // Without it no failure could be reported to the platform's error log.
     const auto logSegment = dotenv().get(QStringLiteral("APP_LOG_PATH_SEGMENT"));
     if (!logSegment || logSegment->isEmpty())

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <stdexcept>
@@ -403,6 +404,23 @@ private slots:
         for (const qint64 gameId : removedRecords)
             QVERIFY(!shownInstalled(gameId));
         QVERIFY(unhandled_.isEmpty());
+    }
+
+    // A login that changes while a game runs (a logout here or in another launcher, a player
+    // switch) ends the run after that game, and says so.
+    void loginChangeDuringARunSaysSo() {
+        createCatalogue();
+        install(kBalloonPop);
+        install(kFruitPicker);
+        createQueue();
+        TestSupport::runTask(queue_->saveBookmark({kBalloonPop, kFruitPicker}));
+        qputenv("TOVALIN_DEMO_GAME_SECONDS", "1");
+        QTimer::singleShot(300, queue_.get(), [this] { queue_->retire(); });
+        const std::exception_ptr thrown = failureOf(queue_->runGames());
+        qunsetenv("TOVALIN_DEMO_GAME_SECONDS");
+        QCOMPARE(alertText(thrown), u"The login changed; the remaining games were not started."_s);
+        QVERIFY(argumentsOf(kBalloonPop));
+        QVERIFY(!argumentsOf(kFruitPicker));
     }
 
     void gamesReceiveTheCurrentLogin_data() {

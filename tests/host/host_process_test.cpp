@@ -145,9 +145,22 @@ private slots:
         QTest::newRow("APP_ENVIRONMENT not exact")
             << QByteArray("API_BASE_URL=http://127.0.0.1:9\nAPP_ENVIRONMENT=Production\n") << false
             << QStringLiteral("APP_ENVIRONMENT");
+        const QByteArray webSites = "PRODUCT_WEBSITE_URL=https://base.example.test\n"
+                                    "MAKER_WEBSITE_URL=https://www.example.test\n";
         QTest::newRow("no APP_LOG_PATH_SEGMENT")
-            << QByteArray("API_BASE_URL=http://127.0.0.1:9\nAPP_ENVIRONMENT=local\n") << false
+            << "API_BASE_URL=http://127.0.0.1:9\nAPP_ENVIRONMENT=local\n" + webSites << false
             << QStringLiteral("APP_LOG_PATH_SEGMENT");
+        QTest::newRow("no MAKER_WEBSITE_URL")
+            << QByteArray("API_BASE_URL=http://127.0.0.1:9\nAPP_ENVIRONMENT=local\n"
+                          "APP_LOG_PATH_SEGMENT=segment\n"
+                          "PRODUCT_WEBSITE_URL=https://base.example.test\n")
+            << false << QStringLiteral("MAKER_WEBSITE_URL");
+        QTest::newRow("PRODUCT_WEBSITE_URL not https in production")
+            << QByteArray("API_BASE_URL=https://127.0.0.1:9\nAPP_ENVIRONMENT=production\n"
+                          "APP_LOG_PATH_SEGMENT=segment\n"
+                          "PRODUCT_WEBSITE_URL=http://base.example.test\n"
+                          "MAKER_WEBSITE_URL=https://www.example.test\n")
+            << false << QStringLiteral("PRODUCT_WEBSITE_URL");
     }
     void badConfigurationEndsWithMessage() {
         QFETCH(QByteArray, env);
@@ -208,8 +221,12 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(first.state(), QProcess::Running);
         QCOMPARE(second.state(), QProcess::Running);
+        // The lock file is the first launcher's: closing the second leaves it, closing the first
+        // removes it.
         stop(second);
+        QVERIFY(QFile::exists(installation.lockFile()));
         stop(first);
+        QVERIFY(!QFile::exists(installation.lockFile()));
         QCOMPARE(first.exitCode(), 0);
         QCOMPARE(second.exitCode(), 0);
     }

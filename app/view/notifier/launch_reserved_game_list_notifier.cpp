@@ -101,12 +101,15 @@ QCoro::Task<void> LaunchReservedGameListNotifier::saveBookmark(QList<qint64> gam
 QCoro::Task<void> LaunchReservedGameListNotifier::runGames() {
     const auto keep = keepAlive();
     const QList<qint64> ids = queuedIds();
-    for (const qint64 gameId : ids) {
-        // The login changed during the last game: the rest of the queue belongs to a session
-        // that is over.
-        if (isRetired())
-            co_return;
-        co_await runGame(gameId);
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        // The login changed during the last game (a logout here or in another launcher, a player
+        // switch): the rest of the queue belongs to a session that is over.
+        if (isRetired()) {
+            if (i == 0)
+                co_return;
+            throw TovalinException(std::nullopt, S::current().error__login_changed());
+        }
+        co_await runGame(ids[i]);
     }
 }
 

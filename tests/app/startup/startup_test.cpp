@@ -27,9 +27,12 @@
 #include <optional>
 
 namespace {
-const QByteArray kEnv =
-    "API_BASE_URL=http://127.0.0.1:9\nAPP_ENVIRONMENT=local\nAPP_LOG_PATH_SEGMENT=segment\n";
-}
+const QByteArray kWebSites = "PRODUCT_WEBSITE_URL=https://base.example.test\n"
+                             "MAKER_WEBSITE_URL=https://www.example.test\n";
+const QByteArray kEnv = "API_BASE_URL=http://127.0.0.1:9\nAPP_ENVIRONMENT=local\n"
+                        "APP_LOG_PATH_SEGMENT=segment\n" +
+                        kWebSites;
+} // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -173,37 +176,67 @@ private slots:
         QVERIFY(!QFile::exists(lockFile()));
     }
 
-    // The base URL decides where logins and tokens go: anything but an absolute http(s) URL with
-    // a host, or plain http outside the local environment, ends the start naming the key.
+    // The base URL decides where logins and tokens go, the web sites where staff reset a
+    // password and read the privacy policy: anything but an absolute http(s) URL with a host, or
+    // plain http outside the local environment, ends the start naming the key.
     void configurationIsChecked_data() {
-        QTest::addColumn<QString>("baseUrl");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value"); // empty: the key is left out
         QTest::addColumn<QString>("environment");
         QTest::addColumn<bool>("starts");
+        const QString base = QStringLiteral("API_BASE_URL");
         QTest::newRow("not a url")
-            << QStringLiteral("not a url") << QStringLiteral("local") << false;
-        QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/") << QStringLiteral("local")
-                             << false;
+            << base << QStringLiteral("not a url") << QStringLiteral("local") << false;
+        QTest::newRow("ftp") << base << QStringLiteral("ftp://127.0.0.1/")
+                             << QStringLiteral("local") << false;
         QTest::newRow("no scheme")
-            << QStringLiteral("127.0.0.1:8787") << QStringLiteral("local") << false;
-        QTest::newRow("no host") << QStringLiteral("http:///v1") << QStringLiteral("local")
+            << base << QStringLiteral("127.0.0.1:8787") << QStringLiteral("local") << false;
+        QTest::newRow("no host") << base << QStringLiteral("http:///v1") << QStringLiteral("local")
                                  << false;
-        QTest::newRow("http in staging")
-            << QStringLiteral("http://api.example.test") << QStringLiteral("staging") << false;
-        QTest::newRow("http in production")
-            << QStringLiteral("http://api.example.test") << QStringLiteral("production") << false;
+        QTest::newRow("http in staging") << base << QStringLiteral("http://api.example.test")
+                                         << QStringLiteral("staging") << false;
+        QTest::newRow("http in production") << base << QStringLiteral("http://api.example.test")
+                                            << QStringLiteral("production") << false;
         QTest::newRow("http in local")
-            << QStringLiteral("http://127.0.0.1:9") << QStringLiteral("local") << true;
-        QTest::newRow("https in production")
-            << QStringLiteral("https://127.0.0.1:9/api") << QStringLiteral("production") << true;
+            << base << QStringLiteral("http://127.0.0.1:9") << QStringLiteral("local") << true;
+        QTest::newRow("https in production") << base << QStringLiteral("https://127.0.0.1:9/api")
+                                             << QStringLiteral("production") << true;
         QTest::newRow("unknown environment")
-            << QStringLiteral("https://127.0.0.1:9") << QStringLiteral("test") << false;
+            << base << QStringLiteral("https://127.0.0.1:9") << QStringLiteral("test") << false;
+        for (const char* site : {"PRODUCT_WEBSITE_URL", "MAKER_WEBSITE_URL"}) {
+            const QString key = QString::fromLatin1(site);
+            QTest::addRow("%s missing", site)
+                << key << QString() << QStringLiteral("local") << false;
+            QTest::addRow("%s not a url", site)
+                << key << QStringLiteral("www.example.test") << QStringLiteral("local") << false;
+            QTest::addRow("%s http in production", site)
+                << key << QStringLiteral("http://www.example.test") << QStringLiteral("production")
+                << false;
+            QTest::addRow("%s http in local", site)
+                << key << QStringLiteral("http://127.0.0.1:9") << QStringLiteral("local") << true;
+        }
     }
     void configurationIsChecked() {
-        QFETCH(QString, baseUrl);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
         QFETCH(QString, environment);
         QFETCH(bool, starts);
-        writeEnv("API_BASE_URL=" + baseUrl.toUtf8() + "\nAPP_ENVIRONMENT=" + environment.toUtf8() +
-                 "\nAPP_LOG_PATH_SEGMENT=segment\n");
+        const bool https = environment != QLatin1String("local");
+        QMap<QString, QString> entries{
+            {QStringLiteral("API_BASE_URL"),
+             https ? QStringLiteral("https://127.0.0.1:9") : QStringLiteral("http://127.0.0.1:9")},
+            {QStringLiteral("APP_ENVIRONMENT"), environment},
+            {QStringLiteral("APP_LOG_PATH_SEGMENT"), QStringLiteral("segment")},
+            {QStringLiteral("PRODUCT_WEBSITE_URL"), QStringLiteral("https://base.example.test")},
+            {QStringLiteral("MAKER_WEBSITE_URL"), QStringLiteral("https://www.example.test")}};
+        if (value.isEmpty())
+            entries.remove(key);
+        else
+            entries[key] = value;
+        QByteArray text;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            text += it.key().toUtf8() + '=' + it.value().toUtf8() + '\n';
+        writeEnv(text);
         auto root = start();
         if (starts) {
             QVERIFY(firstFrame_);
@@ -214,13 +247,13 @@ private slots:
         QVERIFY(!firstFrame_);
         QVERIFY(!root->app());
         // What the start prints before it ends names the key at fault.
-        const QString key = environment == QLatin1String("test") ? QStringLiteral("APP_ENVIRONMENT")
-                                                                 : QStringLiteral("API_BASE_URL");
+        const QString named =
+            environment == QLatin1String("test") ? QStringLiteral("APP_ENVIRONMENT") : key;
         try {
             loadConfiguration();
             QFAIL("the configuration was accepted");
         } catch (const StartupError& e) {
-            QVERIFY2(QString::fromUtf8(e.what()).startsWith(key), e.what());
+            QVERIFY2(QString::fromUtf8(e.what()).contains(named), e.what());
         }
     }
 
