@@ -1,5 +1,6 @@
 #include "providers.h"
 
+#include "data/api/api_client.h"
 #include "data/binary_downloader.h"
 #include "data/repository/app_log_repository_impl.h"
 #include "data/repository/body_part_repository_impl.h"
@@ -155,7 +156,9 @@ std::shared_ptr<BookmarkRepository> Providers::bookmarkRepository() {
     return lazily<BookmarkRepositoryImpl>(entries_->bookmarkRepository);
 }
 std::shared_ptr<BinaryDownloader> Providers::binaryDownloader() {
-    return lazily<BinaryDownloader>(entries_->binaryDownloader);
+    if (!entries_->binaryDownloader)
+        entries_->binaryDownloader = std::make_shared<BinaryDownloader>(ApiClient::network());
+    return entries_->binaryDownloader;
 }
 
 void Providers::setUserRepository(std::shared_ptr<UserRepository> repository) {

@@ -21,6 +21,7 @@
 // --size: the package's payload (default 1,000,000,000 bytes); --folder: where the files go
 // (default: a temporary folder).
 
+#include "data/api/api_client.h"
 #include "data/binary_downloader.h"
 #include "data/file_download.h"
 #include "seed_data.h"
@@ -109,7 +110,7 @@ double median(std::vector<double> values) {
 }
 
 QCoro::Task<void> download(QString url, QString path) {
-    FileDownload file(std::make_shared<BinaryDownloader>(), url, path);
+    FileDownload file(std::make_shared<BinaryDownloader>(ApiClient::network()), url, path);
     co_await file.open();
     co_await file.finish();
 }

@@ -6,10 +6,17 @@
 #include <QCoroTask>
 #include <QString>
 
-// Fetches game packages and launcher releases: a plain GET through the program's HTTP client,
-// without the platform service's authorisation header or answer handling.
+class QNetworkAccessManager;
+
+// Fetches game packages and launcher releases: a plain GET through `network`, without the
+// platform service's authorisation header or answer handling.
 class BinaryDownloader {
 public:
+    // What may wait in memory when the disk is slower than the network: the transfer pauses until
+    // the reader has taken it.
+    static constexpr qint64 kReadBufferBytes = 8 * 1024 * 1024;
+
+    explicit BinaryDownloader(QNetworkAccessManager& network) : network_(network) {}
     virtual ~BinaryDownloader() = default;
 
     // Sends the request and completes once the answer's head has arrived, with the announced size
@@ -22,4 +29,7 @@ public:
     // answer's `offset` says which of the two came (`offset` 0: start again from the beginning).
     virtual QCoro::Task<BinaryResponse> downloadFrom(QString url, qint64 offset,
                                                      QByteArray validator);
+
+private:
+    QNetworkAccessManager& network_;
 };

@@ -7,6 +7,7 @@
 
 #include <QCoroTimer>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 std::optional<std::chrono::milliseconds>& retryPauseOverride() {
@@ -24,6 +25,11 @@ std::chrono::milliseconds pauseBeforeTry(int tried) {
 
 // Check the free space again after this much of a body without a length.
 constexpr qint64 kSpaceCheckInterval = 64 * 1024 * 1024;
+
+// The URL as failures name it: without its query or user info, which may hold a signature.
+QString shown(const QString& url) {
+    return QUrl(url).toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+}
 
 FileSystemException writeFailure(const QString& operation, const QFile& file) {
     return FileSystemException(FileSystemException::Kind::General, operation, file.fileName(),
@@ -128,16 +134,18 @@ QCoro::Task<void> FileDownload::finish() {
                     throwIfCancelled();
                     accept(response);
                     break;
-                } catch (const TransportException&) {
+                } catch (const TransportException& failure) {
                     throwIfCancelled();
-                    if (++tries > kRetries)
+                    // The server refuses the file now (gone, forbidden): asking again after a
+                    // pause would only hear the same.
+                    if (++tries > kRetries || failure.isRefusal())
                         throw;
                 }
             }
         }
         if (total_ && received_ != *total_)
             throw TransportException(QStringLiteral("Download of %1 failed: %2 of %3 bytes arrived")
-                                         .arg(url_)
+                                         .arg(shown(url_))
                                          .arg(received_)
                                          .arg(*total_));
         if (!part_.flush())
@@ -173,7 +181,7 @@ QCoro::Task<void> FileDownload::receiveBody() {
         if (total_ && received_ > *total_)
             throw TransportException(
                 QStringLiteral("Download of %1 failed: more than the announced %2 bytes arrived")
-                    .arg(url_)
+                    .arg(shown(url_))
                     .arg(*total_));
         if (!total_) {
             receivedSinceSpaceCheck_ += chunk->size();

@@ -1,9 +1,8 @@
 #include "data/json_cache_manager.h"
 
 #include "data/api/api_client.h"
-#include "data/api/redirect_policy.h"
+#include "data/http_get.h"
 #include "data/logger/logger.h"
-#include "data/network_byte_stream.h"
 #include "domain/exception/transport_exception.h"
 #include "support/app_paths.h"
 #include "support/async.h"
@@ -17,13 +16,10 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QThread>
-#include <QTimer>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -97,7 +93,8 @@ JsonCacheManager& JsonCacheManager::instance() {
     auto& instance = instanceStorage();
     if (!instance) {
         // Deleted from the event loop, never from inside one of its own loads.
-        instance.reset(new JsonCacheManager(AppPaths::cacheDir() + QStringLiteral("/images")),
+        instance.reset(new JsonCacheManager(AppPaths::cacheDir() + QStringLiteral("/images"),
+                                            ApiClient::network()),
                        [](JsonCacheManager* cache) { cache->deleteLater(); });
     }
     return *instance;
@@ -111,7 +108,8 @@ void JsonCacheManager::setFetchTimeoutForTesting(int ms) {
     timeoutOverrideMs() = ms > 0 ? ms : 0;
 }
 
-JsonCacheManager::JsonCacheManager(QString folder) : folder_(std::move(folder)) {
+JsonCacheManager::JsonCacheManager(QString folder, QNetworkAccessManager& network)
+    : folder_(std::move(folder)), network_(network) {
     memory_.setMaxCost(kMemoryBytes);
     diskPool_.setMaxThreadCount(1);
     decodePool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
@@ -305,72 +303,13 @@ QCoro::Task<JsonCacheManager::Source> JsonCacheManager::fetchAndStore(QUrl url) 
 }
 
 QCoro::Task<QByteArray> JsonCacheManager::download(QUrl url, int timeoutMs) {
-    // Pictures may lie on another host (a content delivery network); the request carries no
-    // credentials, so any http(s) hop may be followed.
-    RedirectPolicy redirects(url, "GET", RedirectPolicy::Reach::AnyOrigin);
-    const QString subject = u"Image " + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
-    std::shared_ptr<NetworkByteStream> stream;
-    bool late = false;
-    QTimer clock;
-    clock.setSingleShot(true);
-    QObject::connect(&clock, &QTimer::timeout, [&late, &stream] {
-        try {
-            late = true;
-            // Wakes the reader wherever it waits.
-            if (stream)
-                stream->cancel();
-        } catch (...) {
-            Async::reportFailure(std::current_exception());
-        }
-    });
-    clock.start(timeoutMs);
-    const auto tooLate = [&subject, timeoutMs] {
-        return TransportException(subject + u" failed: " +
-                                  QStringLiteral("no complete answer within %1 ms").arg(timeoutMs));
-    };
-    const QString tooLong = QStringLiteral("the image is larger than %1 bytes").arg(kMaxImageBytes);
-
-    for (;;) {
-        QNetworkRequest request(redirects.url());
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::ManualRedirectPolicy);
-        request.setTransferTimeout(timeoutMs);
-        stream = std::make_shared<NetworkByteStream>(ApiClient::network().get(request), subject);
-        stream->reply()->setReadBufferSize(kReadBufferBytes);
-        co_await stream->head();
-        QNetworkReply* reply = stream->reply();
-        if (late || !reply)
-            throw tooLate();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            throw stream->failure(reply->errorString());
-        const int code = status.toInt();
-        if (redirects.follow(code, reply->rawHeader("Location")))
-            continue;
-        if (code < 200 || code >= 300)
-            throw stream->failure(u"the server answered HTTP " + QString::number(code));
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > kMaxImageBytes)
-            throw stream->failure(tooLong);
-
-        QByteArray body;
-        for (;;) {
-            std::optional<QByteArray> chunk;
-            try {
-                chunk = co_await stream->next();
-            } catch (const TransportException&) {
-                if (late)
-                    throw tooLate();
-                throw;
-            }
-            if (!chunk)
-                break;
-            if (body.size() + chunk->size() > kMaxImageBytes)
-                throw stream->failure(tooLong);
-            body += *chunk;
-        }
-        co_return body;
-    }
+    HttpGetRequest request;
+    request.subject = u"Image " + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+    request.url = std::move(url);
+    request.maxBytes = kMaxImageBytes;
+    request.deadline = std::chrono::milliseconds(timeoutMs);
+    request.readBufferBytes = kReadBufferBytes;
+    co_return co_await HttpGet::fetch(network_, std::move(request));
 }
 
 QImage JsonCacheManager::decode(Source source, QSize box, Qt::AspectRatioMode mode) {

@@ -29,6 +29,8 @@
 // Files of our own rather than QNetworkDiskCache: that one obeys the server's caching headers and
 // evicts by bytes in order of fetching, while here the rule is a fixed age and a number of files
 // evicted by last use.
+class QNetworkAccessManager;
+
 class JsonCacheManager : public QObject, public std::enable_shared_from_this<JsonCacheManager> {
     Q_OBJECT
 public:
@@ -109,14 +111,14 @@ private:
         bool isNull() const { return bytes.isEmpty() && path.isEmpty(); }
     };
 
-    explicit JsonCacheManager(QString folder);
+    JsonCacheManager(QString folder, QNetworkAccessManager& network);
 
     QCoro::Task<QImage> load(QUrl url, QSize box, Qt::AspectRatioMode mode);
     QCoro::Task<void> ensureIndex();
     QCoro::Task<Source> source(QUrl url);
     QCoro::Task<Source> fetchAndStore(QUrl url);
     // The body of a successful answer; throws TransportException.
-    static QCoro::Task<QByteArray> download(QUrl url, int timeoutMs);
+    QCoro::Task<QByteArray> download(QUrl url, int timeoutMs);
     // Reads (from a file) and decodes the picture and scales it into `box`; runs on a worker
     // thread. A null image when it is no picture.
     static QImage decode(Source source, QSize box, Qt::AspectRatioMode mode);
@@ -143,6 +145,7 @@ private:
     // Files past their age whose new fetch failed: kept in use for this run.
     QSet<QString> keptStale_;
 
+    QNetworkAccessManager& network_;
     DiskIndex files_;
     // Uses answered from memory since the last write to the folder, by file name: written then as
     // the files' access times, so a later run evicts by the same order.

@@ -39,7 +39,8 @@ bool failedInTransfer(const QNetworkReply& reply) {
 
 NetworkByteStream::NetworkByteStream(QNetworkReply* reply, QString subject, qint64 maxPieceBytes)
     : reply_(reply),
-      subject_(subject.isEmpty() ? u"Download of " + reply->url().toString(QUrl::RemoveQuery)
+      subject_(subject.isEmpty() ? u"Download of " + reply->url().toString(QUrl::RemoveQuery |
+                                                                           QUrl::RemoveUserInfo)
                                  : std::move(subject)),
       maxPieceBytes_(maxPieceBytes) {
     // Only wakes the reader: what changed is read when it runs, outside the reply's signals.
@@ -106,8 +107,9 @@ void NetworkByteStream::cancel() {
     wake();
 }
 
-TransportException NetworkByteStream::failure(const QString& reason) const {
-    return TransportException(subject_ + u" failed: " + reason);
+TransportException NetworkByteStream::failure(const QString& reason,
+                                              std::optional<int> httpStatus) const {
+    return TransportException(subject_ + u" failed: " + reason, httpStatus);
 }
 
 QCoro::Task<void> NetworkByteStream::change() {

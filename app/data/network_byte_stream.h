@@ -39,8 +39,10 @@ public:
     QCoro::Task<std::optional<QByteArray>> next() override;
     void cancel() override;
 
-    // The failure of this download, with the reason.
-    TransportException failure(const QString& reason) const;
+    // The failure of this download, with the reason and the status of an answer that was no
+    // success.
+    TransportException failure(const QString& reason,
+                               std::optional<int> httpStatus = std::nullopt) const;
 
 private:
     // Completes after the reply's next signal, or after cancel().

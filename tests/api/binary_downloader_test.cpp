@@ -6,6 +6,7 @@
 
 #include "data/api/api_client.h"
 #include "data/binary_downloader.h"
+#include "data/file_download.h"
 #include "data/network_byte_stream.h"
 #include "domain/exception/file_system_exception.h"
 #include "domain/exception/transport_exception.h"
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -136,7 +138,8 @@ private slots:
     void downloadsAPackageWithItsSize() {
         env_->storeLogin(100);
         const QString url = packageUrl();
-        const BinaryResponse response = TestSupport::runTask(BinaryDownloader().download(url));
+        const BinaryResponse response =
+            TestSupport::runTask(BinaryDownloader(ApiClient::network()).download(url));
         QVERIFY(response.bytes);
         QVERIFY(response.contentLength > 0);
 
@@ -159,7 +162,8 @@ private slots:
     // reader copies each piece on, and a piece of megabytes is copied from main memory.
     void bodyWaitingUnreadComesInSmallPieces() {
         const QString url = packageUrl() + u"?size=4000000"_s;
-        const BinaryResponse response = TestSupport::runTask(BinaryDownloader().download(url));
+        const BinaryResponse response =
+            TestSupport::runTask(BinaryDownloader(ApiClient::network()).download(url));
         QTRY_VERIFY(!openReplies().isEmpty() && openReplies().first()->bytesAvailable() >
                                                     4 * NetworkByteStream::kFilePieceBytes);
 
@@ -189,7 +193,8 @@ private slots:
         env_->server().setScenario(scenario);
         const QString url = chunked ? packageUrl() : peer.url();
 
-        const BinaryResponse response = TestSupport::runTask(BinaryDownloader().download(url));
+        const BinaryResponse response =
+            TestSupport::runTask(BinaryDownloader(ApiClient::network()).download(url));
         QCOMPARE(response.contentLength, 1);
         const Received received = TestSupport::runTask(readBody(response.bytes));
         QVERIFY(!received.failure);
@@ -197,25 +202,63 @@ private slots:
         QCOMPARE(received.bytes, reference(url));
     }
 
+    // A failure names the reason and carries the status of an answer that was no success; the
+    // URL it names has no query (which may hold a signature) and no user info.
     void failuresBeforeTheBody_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("status"); // -1: no answer
         QTest::newRow("not found")
-            << QStringLiteral("/packages/999999/none.zip") << QStringLiteral("HTTP 404");
+            << QStringLiteral("/packages/999999/none.zip") << QStringLiteral("HTTP 404") << 404;
+        QTest::newRow("not found, signed URL")
+            << QStringLiteral("/packages/999999/none.zip?signature=secret")
+            << QStringLiteral("HTTP 404") << 404;
         QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:9/file.zip")
-                                 << QStringLiteral("refused");
+                                 << QStringLiteral("refused") << -1;
+        QTest::newRow("refused, user info")
+            << QStringLiteral("http://someone:secret@127.0.0.1:9/file.zip?key=secret")
+            << QStringLiteral("refused") << -1;
     }
     void failuresBeforeTheBody() {
         QFETCH(QString, url);
         QFETCH(QString, reason);
+        QFETCH(int, status);
         if (url.startsWith(u'/'))
             url = env_->baseUrl() + url;
+        // The request path needs no more than a network manager of its own.
+        QNetworkAccessManager network;
         try {
-            TestSupport::runTask(BinaryDownloader().download(url));
+            TestSupport::runTask(BinaryDownloader(network).download(url));
             QFAIL("no failure");
         } catch (const TransportException& failure) {
-            QVERIFY2(QString::fromStdString(failure.what()).contains(reason), failure.what());
+            const QString text = QString::fromStdString(failure.what());
+            QVERIFY2(text.contains(reason), failure.what());
+            QVERIFY2(!text.contains(u"secret"_s), failure.what());
+            QCOMPARE(failure.httpStatus(), status < 0 ? std::nullopt : std::optional<int>(status));
         }
+    }
+
+    // A download cut off in the middle is tried again, but not after the server has refused the
+    // file (gone, forbidden): one try, no pauses.
+    void refusalIsNotTriedAgain() {
+        FileDownload::setRetryPauseForTesting(std::chrono::milliseconds(50));
+        env_->server().setScenario(DevScenario{}.patched(
+            {{"drop_download", {{"after", 100}, {"once", false}}}, {"ignore_ranges", true}}));
+        const QString url = packageUrl();
+        const QString path = QUrl(url).path();
+        QTemporaryDir folder;
+        FileDownload download(std::make_shared<BinaryDownloader>(ApiClient::network()), url,
+                              folder.filePath(u"package.zip"_s));
+        TestSupport::runTask(download.open());
+        env_->server().setScriptedAnswer(u"GET"_s, path, ScriptedAnswer::error(404, "NOT_FOUND"));
+        try {
+            TestSupport::runTask(download.finish());
+            QFAIL("no failure");
+        } catch (const TransportException& failure) {
+            QCOMPARE(failure.httpStatus(), std::optional<int>(404));
+        }
+        QCOMPARE(env_->server().requests(u"GET"_s, path).size(), 2);
+        FileDownload::setRetryPauseForTesting(std::nullopt);
     }
 
     // A body cut short ends in a failure, not in a complete download: a late reader gets what
@@ -223,7 +266,7 @@ private slots:
     void bodyCutShortFails() {
         RawPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n", QByteArray(1000, 'y'));
         const BinaryResponse response =
-            TestSupport::runTask(BinaryDownloader().download(peer.url()));
+            TestSupport::runTask(BinaryDownloader(ApiClient::network()).download(peer.url()));
         QCOMPARE(response.contentLength, 100000);
         QTest::qWait(300);
         const Received received = TestSupport::runTask(readBody(response.bytes));
@@ -243,7 +286,8 @@ private slots:
             server.start();
             const QString url =
                 server.packageUrl(server.seed().games.first().id) + u"?size=3000000"_s;
-            const BinaryResponse response = TestSupport::runTask(BinaryDownloader().download(url));
+            const BinaryResponse response =
+                TestSupport::runTask(BinaryDownloader(ApiClient::network()).download(url));
             const Received received = TestSupport::runTask(readBody(response.bytes, [&](auto&) {
                 if (server.isRunning())
                     server.stop();
@@ -264,7 +308,7 @@ private slots:
     // reaches whoever awaits the reader, and the transfer ends with the reader.
     void failedWriteEndsTheDownload() {
         BinaryResponse response =
-            TestSupport::runTask(BinaryDownloader().download(slowPackageUrl()));
+            TestSupport::runTask(BinaryDownloader(ApiClient::network()).download(slowPackageUrl()));
         const auto replies = openReplies();
         QCOMPARE(replies.size(), 1);
         const QPointer<QNetworkReply> reply = replies.first();
@@ -289,7 +333,7 @@ private slots:
     void cancelStopsTheTransfer() {
         QFETCH(bool, whileWaiting);
         const BinaryResponse response =
-            TestSupport::runTask(BinaryDownloader().download(slowPackageUrl()));
+            TestSupport::runTask(BinaryDownloader(ApiClient::network()).download(slowPackageUrl()));
         const auto replies = openReplies();
         QCOMPARE(replies.size(), 1);
         const QPointer<QNetworkReply> reply = replies.first();

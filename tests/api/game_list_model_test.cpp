@@ -3,6 +3,7 @@
 
 #include "api_test_environment.h"
 
+#include "data/api/api_client.h"
 #include "data/binary_downloader.h"
 #include "data/json_cache_manager.h"
 #include "data/repository/app_log_repository_impl.h"
@@ -58,7 +59,7 @@ private slots:
             std::make_shared<SensorRepositoryImpl>(), std::make_shared<MoveRepositoryImpl>(),
             std::make_shared<BodyPartRepositoryImpl>(),
             std::make_shared<SavedGameBinaryRepositoryImpl>(),
-            std::make_shared<BinaryDownloader>());
+            std::make_shared<BinaryDownloader>(ApiClient::network()));
         QTRY_VERIFY(!notifier_->state().games.isEmpty());
         QTRY_VERIFY(!notifier_->state().sensors.isEmpty() && !notifier_->state().moves.isEmpty() &&
                     !notifier_->state().bodyParts.isEmpty());

@@ -4,6 +4,7 @@
 
 #include "api_test_environment.h"
 
+#include "data/api/api_client.h"
 #include "data/binary_downloader.h"
 #include "data/file_download.h"
 #include "data/installation_marker.h"
@@ -89,7 +90,7 @@ class GameListNotifierTest : public QObject {
             std::move(hooks), std::make_shared<AppLogRepositoryImpl>(), bookmarks_,
             std::make_shared<GameRepositoryImpl>(), std::make_shared<SensorRepositoryImpl>(),
             std::make_shared<MoveRepositoryImpl>(), std::make_shared<BodyPartRepositoryImpl>(),
-            records_, std::make_shared<BinaryDownloader>());
+            records_, std::make_shared<BinaryDownloader>(ApiClient::network()));
         QTRY_VERIFY(!notifier_->state().games.isEmpty());
         QTRY_VERIFY(launchQueueSyncs_ > 0);
     }

@@ -4,6 +4,7 @@
 
 #include "api_test_environment.h"
 
+#include "data/api/api_client.h"
 #include "data/app_context.h"
 #include "data/app_storage.h"
 #include "data/binary_downloader.h"
@@ -144,7 +145,7 @@ class LaunchReservedGameListNotifierTest : public QObject {
             std::move(hooks), std::make_shared<AppLogRepositoryImpl>(), bookmarks_,
             std::make_shared<GameRepositoryImpl>(), std::make_shared<SensorRepositoryImpl>(),
             std::make_shared<MoveRepositoryImpl>(), std::make_shared<BodyPartRepositoryImpl>(),
-            records_, std::make_shared<BinaryDownloader>());
+            records_, std::make_shared<BinaryDownloader>(ApiClient::network()));
         QTRY_VERIFY(catalogueReconciled_);
     }
 

@@ -50,7 +50,8 @@ Outcome call(Client client, const QString& url, const QString& path) {
             outcome.status = response.status;
             outcome.body = response.text.toUtf8();
         } else {
-            BinaryResponse response = TestSupport::runTask(BinaryDownloader().download(url));
+            BinaryResponse response =
+                TestSupport::runTask(BinaryDownloader(ApiClient::network()).download(url));
             outcome.status = 200;
             outcome.body = TestSupport::runTask(readBody(std::move(response)));
         }

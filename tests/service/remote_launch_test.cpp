@@ -5,6 +5,7 @@
 
 #include "remote_service.h"
 
+#include "data/api/api_client.h"
 #include "data/app_context.h"
 #include "data/binary_downloader.h"
 #include "data/repository/app_log_repository_impl.h"
@@ -107,7 +108,7 @@ private slots:
             std::move(hooks), std::make_shared<AppLogRepositoryImpl>(), bookmarks_,
             std::make_shared<GameRepositoryImpl>(), std::make_shared<SensorRepositoryImpl>(),
             std::make_shared<MoveRepositoryImpl>(), std::make_shared<BodyPartRepositoryImpl>(),
-            records_, std::make_shared<BinaryDownloader>());
+            records_, std::make_shared<BinaryDownloader>(ApiClient::network()));
         QTRY_VERIFY_WITH_TIMEOUT(reconciled, 30000);
     }
 

@@ -5,6 +5,7 @@
 
 #include "remote_service.h"
 
+#include "data/api/api_client.h"
 #include "data/app_context.h"
 #include "data/binary_downloader.h"
 #include "data/repository/platform_info_repository_impl.h"
@@ -81,8 +82,9 @@ private slots:
         QFETCH(QString, environment);
         QFETCH(bool, startsOnWindows);
         auto updates = StateNotifierBase::make<PlatformInfoStateNotifier>(
-            std::make_shared<PlatformInfoRepositoryImpl>(), std::make_shared<BinaryDownloader>(),
-            u"3.1.02"_s, [] { return true; });
+            std::make_shared<PlatformInfoRepositoryImpl>(),
+            std::make_shared<BinaryDownloader>(ApiClient::network()), u"3.1.02"_s,
+            [] { return true; });
         TestSupport::runTask(updates->sync());
         QVERIFY(updates->state().latest);
         TestSupport::runTask(updates->download(), 120000);
