@@ -105,8 +105,9 @@ void FileDownload::accept(const BinaryResponse& response) {
         resumable_ = response.acceptsRanges;
         validator_ = response.validator;
     }
-    total_ = response.lengthKnown ? std::optional<qint64>(response.offset + response.contentLength)
-                                  : std::nullopt;
+    total_ = response.contentLength
+                 ? std::optional<qint64>(response.offset + *response.contentLength)
+                 : std::nullopt;
 }
 
 QCoro::Task<void> FileDownload::finish() {

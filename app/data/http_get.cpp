@@ -77,9 +77,10 @@ QCoro::Task<Opened> openStream(QNetworkAccessManager& network, HttpGetRequest re
         BinaryResponse response;
         response.bytes = stream;
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        response.lengthKnown = length.isValid();
-        response.contentLength = response.lengthKnown ? length.toLongLong() : 1;
-        if (request.maxBytes && response.lengthKnown && response.contentLength > *request.maxBytes)
+        if (length.isValid())
+            response.contentLength = length.toLongLong();
+        if (request.maxBytes && response.contentLength &&
+            *response.contentLength > *request.maxBytes)
             throw stream->failure(tooLarge(*request.maxBytes));
         response.acceptsRanges =
             reply->rawHeader("Accept-Ranges").trimmed().toLower() == QByteArrayLiteral("bytes");

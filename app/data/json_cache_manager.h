@@ -16,10 +16,10 @@
 #include <memory>
 #include <optional>
 
-// The one image cache of the program: game icons and logos and the criteria icons all come
-// through it. Pictures are fetched over http(s), kept as files in the cache folder (fetched again
-// once 30 days old, at most 200 files, the least recently used go first) and held scaled in a
-// bounded memory cache.
+// The one image cache of the program (despite its name, it caches pictures, not JSON): game icons
+// and logos and the criteria icons all come through it. Pictures are fetched over http(s), kept as
+// files in the cache folder (fetched again once 30 days old, at most 200 files, the least recently
+// used go first) and held scaled in a bounded memory cache.
 //
 // Built for painting delegates: find() and request() answer from memory at once, and the loading
 // (network, disk, decoding and scaling) runs in the background and ends in imageReady(). A picture

@@ -141,12 +141,12 @@ private slots:
         const BinaryResponse response =
             TestSupport::runTask(BinaryDownloader(ApiClient::network()).download(url));
         QVERIFY(response.bytes);
-        QVERIFY(response.contentLength > 0);
+        QVERIFY(response.contentLength.value_or(0) > 0);
 
         QTest::qWait(300); // the body arrives meanwhile, unread
         const Received received = TestSupport::runTask(readBody(response.bytes));
         QVERIFY(!received.failure);
-        QCOMPARE(received.bytes.size(), response.contentLength);
+        QCOMPARE(std::optional<qint64>(received.bytes.size()), response.contentLength);
         QVERIFY(received.bytes.startsWith("PK\x03\x04"));
         QCOMPARE(received.bytes, reference(url));
         // The end stays the end.
@@ -174,18 +174,18 @@ private slots:
         };
         const Received received = TestSupport::runTask(readBody(response.bytes, measure));
         QVERIFY(!received.failure);
-        QCOMPARE(received.bytes.size(), response.contentLength);
+        QCOMPARE(std::optional<qint64>(received.bytes.size()), response.contentLength);
         QCOMPARE(received.bytes, reference(url));
         QVERIFY2(largest <= NetworkByteStream::kFilePieceBytes,
                  qPrintable(u"a piece of %1 bytes"_s.arg(largest)));
     }
 
-    void answerWithoutLengthCountsAsOne_data() {
+    void answerWithoutLengthHasNone_data() {
         QTest::addColumn<bool>("chunked"); // else ended by closing the connection
         QTest::newRow("closed connection") << false;
         QTest::newRow("chunked") << true;
     }
-    void answerWithoutLengthCountsAsOne() {
+    void answerWithoutLengthHasNone() {
         QFETCH(bool, chunked);
         RawPeer peer("HTTP/1.1 200 OK\r\nConnection: close\r\n", QByteArray(5000, 'x'));
         DevScenario scenario;
@@ -195,7 +195,7 @@ private slots:
 
         const BinaryResponse response =
             TestSupport::runTask(BinaryDownloader(ApiClient::network()).download(url));
-        QCOMPARE(response.contentLength, 1);
+        QCOMPARE(response.contentLength, std::nullopt);
         const Received received = TestSupport::runTask(readBody(response.bytes));
         QVERIFY(!received.failure);
         QVERIFY(received.bytes.size() > 1000);
@@ -267,7 +267,7 @@ private slots:
         RawPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n", QByteArray(1000, 'y'));
         const BinaryResponse response =
             TestSupport::runTask(BinaryDownloader(ApiClient::network()).download(peer.url()));
-        QCOMPARE(response.contentLength, 100000);
+        QCOMPARE(response.contentLength, std::optional<qint64>(100000));
         QTest::qWait(300);
         const Received received = TestSupport::runTask(readBody(response.bytes));
         QCOMPARE(received.bytes, QByteArray(1000, 'y'));
@@ -293,7 +293,7 @@ private slots:
                     server.stop();
             }));
             QVERIFY(received.chunks >= 1);
-            QVERIFY(received.bytes.size() < response.contentLength);
+            QVERIFY(received.bytes.size() < *response.contentLength);
             QVERIFY2(received.failure, qPrintable(u"round "_s + QString::number(round)));
             try {
                 std::rethrow_exception(received.failure);
@@ -345,7 +345,7 @@ private slots:
                 bytes->cancel();
         }));
         QVERIFY(whileWaiting ? received.chunks >= 1 : received.chunks == 1);
-        QVERIFY(received.bytes.size() < response.contentLength);
+        QVERIFY(received.bytes.size() < *response.contentLength);
         QVERIFY(received.failure);
         QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), 5000);
     }

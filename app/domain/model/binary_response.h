@@ -22,12 +22,11 @@ public:
     virtual void cancel() = 0;
 };
 
-// An open download: the size the server announced (1 when it announced none) and the unread body.
+// An open download: the size the server announced and the unread body.
 struct BinaryResponse {
-    qint64 contentLength = 1;
+    // The announced length of the body; none when the server announced none.
+    std::optional<qint64> contentLength;
     std::shared_ptr<ByteStream> bytes;
-    // Whether the length was announced at all (contentLength is 1 otherwise).
-    bool lengthKnown = false;
     // Where in the whole file the body starts: the requested offset for a partial answer (206),
     // 0 for a whole one.
     qint64 offset = 0;

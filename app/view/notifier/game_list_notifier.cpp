@@ -169,7 +169,8 @@ struct GameListNotifier::Job {
     std::deque<std::pair<qint64, qint64>> samples;
     QElapsedTimer clock;
 
-    GameDownloadProgress progress() {
+    // The progress now, with a new sample in the rate window (so called once per refresh).
+    GameDownloadProgress sampleProgress() {
         GameDownloadProgress progress;
         progress.gameId = gameId;
         if (!download)
@@ -555,7 +556,7 @@ void GameListNotifier::refreshProgress() {
     edit([this](GameListState& state) {
         for (const auto& job : std::as_const(jobs_)) {
             if (job->download)
-                state.gameProgress.insert(job->gameId, job->progress());
+                state.gameProgress.insert(job->gameId, job->sampleProgress());
         }
     });
 }

@@ -70,7 +70,8 @@ struct GameListState {
     // Catalogue games (shown or not) whose installed version is older than the latest one.
     int sizeToNeedToUpdate() const;
     bool isUpdating(qint64 gameId) const;
-    // True while a download of the game runs, that is while a new request for it is ignored.
+    // Despite its name, true while a download of the game RUNS (a new request for it is then
+    // ignored); the name is the one the rest of the platform knows.
     bool canStartDownload(qint64 gameId) const;
     GameListState startProgress(qint64 gameId) const;
     GameListState updateProgress(qint64 gameId, std::optional<GameDownloadProgress> progress) const;
