@@ -92,15 +92,26 @@ void AppIndicator::refresh() {
         // Keys typed meanwhile must not reach the content: the barrier takes the focus and
         // swallows them.
         QWidget* focus = QApplication::focusWidget();
-        if (focus && content_->isAncestorOf(focus))
+        if (focus && content_->isAncestorOf(focus)) {
+            focusBefore_ = focus;
             barrier_->setFocus(Qt::OtherFocusReason);
+        }
         spinTimer_->start();
     } else {
         spinTimer_->stop();
         const bool hadFocus = barrier_->hasFocus();
         barrier_->hide();
-        if (hadFocus)
-            content_->setFocus(Qt::OtherFocusReason);
+        // The keyboard goes back where it was (the button pressed, the field typed in), so an
+        // alert about the operation hands it back there too.
+        QWidget* before = focusBefore_;
+        focusBefore_ = nullptr;
+        if (hadFocus) {
+            if (before && before->isVisible() && before->isEnabled() &&
+                content_->isAncestorOf(before))
+                before->setFocus(Qt::OtherFocusReason);
+            else
+                content_->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

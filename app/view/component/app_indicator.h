@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -28,5 +29,7 @@ private:
     QWidget* barrier_ = nullptr;
     QLabel* label_ = nullptr;
     QTimer* spinTimer_ = nullptr;
+    // Where the keyboard was when the barrier took it.
+    QPointer<QWidget> focusBefore_;
     int angle_ = 0;
 };
