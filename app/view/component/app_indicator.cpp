@@ -1,5 +1,6 @@
 #include "view/component/app_indicator.h"
 
+#include "l10n/s.h"
 #include "providers.h"
 #include "view/notifier/loading_state_notifier.h"
 
@@ -49,7 +50,7 @@ AppIndicator::AppIndicator(QWidget* content, QWidget* parent)
 
     barrier_ = new QWidget(this);
     barrier_->setObjectName(QStringLiteral("loadingBarrier"));
-    barrier_->setAccessibleName(QStringLiteral("Loading"));
+    barrier_->setAccessibleName(S::current().label__loading());
     barrier_->setAttribute(Qt::WA_NoMousePropagation);
     barrier_->setFocusPolicy(Qt::StrongFocus);
     barrier_->installEventFilter(this);
@@ -117,6 +118,12 @@ void AppIndicator::refresh() {
 
 void AppIndicator::resizeEvent(QResizeEvent*) {
     relayout();
+}
+
+void AppIndicator::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        barrier_->setAccessibleName(S::current().label__loading());
 }
 
 void AppIndicator::relayout() {
