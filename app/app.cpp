@@ -7,6 +7,7 @@
 #include "support/async.h"
 #include "support/process_exit.h"
 #include "view/component/app_scaffold.h"
+#include "view/component/button_keys.h"
 #include "view/component/information/information_list_modal.h"
 #include "view/component/my_app_bar.h"
 #include "view/component/platform_info_update_bar.h"
@@ -64,6 +65,7 @@ void App::initState() {
 
 void App::build() {
     QApplication::setApplicationDisplayName(QStringLiteral("Tovalin BASE"));
+    ButtonKeys::install();
     QFont font = QApplication::font();
     font.setFamilies(fontFamilies());
     QApplication::setFont(font);

@@ -1,6 +1,7 @@
 #include "host_platform.h"
 #include "host_rules.h"
 #include "main_window.h"
+#include "window_placement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,9 +34,8 @@ int main(int argc, char** argv) {
     {
         MainWindow window(dataDir, HostRules::moduleArguments(QCoreApplication::arguments()));
         window.setWindowTitle(QStringLiteral("Tovalin BASE"));
-        // Logical pixels; Qt applies the monitor's DPI.
-        window.move(kOriginX, kOriginY);
-        window.resize(kWidth, kHeight);
+        // Logical pixels, the frame included; Qt applies the monitor's DPI.
+        WindowPlacement::placeFirst(&window, {kOriginX, kOriginY, kWidth, kHeight});
         if (!window.createContent()) {
             std::fputs("Failed to create view controller.\n", stderr);
             std::fflush(stderr);

@@ -113,24 +113,29 @@ bool installQtTranslation(QTranslator& translator, const QString& language) {
 
 // Qt's built-in texts (standard buttons, context menus) follow the language of our own texts:
 // English, unless a non-English catalogue serves the lookups. Not under the mutex: installing a
-// translator sends LanguageChange, whose handlers look texts up again.
-void applyQtTranslation(Registry& r, const QString& language) {
+// translator sends LanguageChange, whose handlers look texts up again. True when a translator
+// was removed or installed, which is when Qt sends LanguageChange.
+bool applyQtTranslation(Registry& r, const QString& language) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
-        return;
+        return false;
     if (!r.qtTranslator) // never made, or gone with an earlier application object
         r.qtTranslatorLanguage.clear();
     if (language == r.qtTranslatorLanguage)
-        return;
+        return false;
+    bool changed = false;
     if (r.qtTranslator)
-        QCoreApplication::removeTranslator(r.qtTranslator);
+        changed = QCoreApplication::removeTranslator(r.qtTranslator);
     r.qtTranslatorLanguage.clear();
     if (language.isEmpty())
-        return;
+        return changed;
     if (!r.qtTranslator)
         r.qtTranslator = new QTranslator(app);
-    if (installQtTranslation(*r.qtTranslator, language))
+    if (installQtTranslation(*r.qtTranslator, language)) {
         r.qtTranslatorLanguage = language;
+        changed = true;
+    }
+    return changed;
 }
 
 } // namespace
@@ -145,12 +150,22 @@ S& S::load(const QLocale& locale) {
     const QString language = QLocale::languageToCode(locale.language());
     Registry& r = registry();
     bool translated = false;
+    bool switched = false;
     {
         QMutexLocker lock(&r.mutex);
+        switched = r.localeName != name;
         r.localeName = name;
         translated = catalogueFor(r, name) && language != QLatin1String("en");
     }
-    applyQtTranslation(r, translated ? language : QString());
+    // Widgets look their texts (accessible names among them) up again on LanguageChange. Qt sends
+    // it when its own translation changes; without one for the language (none installed) it is
+    // sent here, so a language change always reaches them.
+    if (!applyQtTranslation(r, translated ? language : QString()) && switched) {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(app, &change);
+        }
+    }
     return current();
 }
 

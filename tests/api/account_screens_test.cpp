@@ -18,6 +18,7 @@
 #include "support/task_runner.h"
 #include "support/user_folders.h"
 #include "url_opener.h"
+#include "utils.h"
 #include "view/component/game/launch_button.h"
 #include "view/component/language_change_modal.h"
 #include "view/component/link_text.h"
@@ -36,6 +37,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -220,6 +222,123 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
         QCOMPARE(alertTexts(app.get()), QStringList());
         QTRY_VERIFY(Providers::instance().loginUserNotifier().state().user);
+    }
+
+    // Keyboard alone: the login screen starts in the ID field, with or without the language list
+    // over it at the first start. Started as the host starts the module: its view, which takes the
+    // keyboard in the host's window, is shown with the first frame.
+    void loginScreenStartsInTheIdField_data() {
+        QTest::addColumn<bool>("languageStored");
+        QTest::newRow("first start: the language list comes first") << false;
+        QTest::newRow("language stored") << true;
+    }
+    void loginScreenStartsInTheIdField() {
+        QFETCH(bool, languageStored);
+        if (languageStored)
+            TestSupport::runTask(AppContext::setLanguage(Language::ENGLISH));
+        std::optional<QString> atFirstFrame;
+        auto root = startModule(env_->baseUrl(), atFirstFrame, true);
+        QVERIFY(root);
+        root->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(root->isVisible(), 5000);
+        QVERIFY(QTest::qWaitForWindowActive(root.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/login"), 5000);
+        auto* email = page()->findChild<QWidget*>(QStringLiteral("loginEmailField"));
+        QVERIFY(email);
+        if (!languageStored) {
+            QTRY_VERIFY(root->findChild<LanguageChangeModal*>());
+            QTRY_VERIFY(root->findChild<LanguageChangeModal*>()->isVisible());
+            QTest::keyClick(root->windowHandle(), Qt::Key_Escape);
+            QTRY_VERIFY(!root->findChild<LanguageChangeModal*>());
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), email);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        QCOMPARE(static_cast<QLineEdit*>(email)->text(), QStringLiteral("abc"));
+    }
+
+    // Enter presses the focused button as Space does: the alert's cross, the notices' OK, the
+    // language list's entries and the login button.
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        const std::pair<const char*, int> keys[] = {
+            {"Enter", Qt::Key_Return}, {"keypad Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space}};
+        for (const char* button :
+             {"alertCloseButton", "informationOkButton", "languageJapanese", "loginButton"}) {
+            for (const auto& [name, key] : keys)
+                QTest::addRow("%s, %s", button, name) << QString::fromLatin1(button) << key;
+        }
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        const bool home = button == u"informationOkButton";
+        // The home screen opens the demo's important notice by itself.
+        if (home)
+            env_->storeLogin(100);
+        auto app = startApp();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(location(), home ? QStringLiteral("/") : QStringLiteral("/login"),
+                                  5000);
+        LoginUserNotifier& session = Providers::instance().loginUserNotifier();
+        if (!home && button != u"languageJapanese") {
+            QTRY_VERIFY(app->window()->findChild<LanguageChangeModal*>());
+            closeAlerts(app.get());
+        }
+        if (button == u"alertCloseButton")
+            QVERIFY(utils::showAlert(QStringLiteral("Something to read"), page()));
+        if (button == u"loginButton")
+            typeLogin(env_->server().demoEmail(), env_->server().demoPassword());
+        QAbstractButton* target = nullptr;
+        QTRY_VERIFY((target = app->findChild<QAbstractButton*>(button)) && target->isVisible());
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+
+        QTest::keyClick(app->windowHandle(), Qt::Key(key));
+        if (button == u"alertCloseButton")
+            QTRY_COMPARE(alertTexts(app.get()), QStringList());
+        else if (button == u"informationOkButton")
+            QTRY_VERIFY(
+                !app->findChild<QWidget*>(QStringLiteral("informationListModal")) ||
+                !app->findChild<QWidget*>(QStringLiteral("informationListModal"))->isVisible());
+        else if (button == u"languageJapanese")
+            QTRY_COMPARE(session.state().language, std::optional<Language>(Language::JAPANESE));
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
+    }
+
+    // After an alert about what a key started, the keyboard is back where it was: in the field
+    // or on the button that sent the wrong login.
+    void focusReturnsWhereItWasAfterAnAlert_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter in the password field")
+            << QStringLiteral("loginPasswordField") << int(Qt::Key_Return);
+        QTest::newRow("Space on the login button")
+            << QStringLiteral("loginButton") << int(Qt::Key_Space);
+    }
+    void focusReturnsWhereItWasAfterAnAlert() {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        auto app = startApp();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/login"), 5000);
+        QTRY_VERIFY(app->window()->findChild<LanguageChangeModal*>());
+        closeAlerts(app.get());
+        typeLogin(env_->server().demoEmail(), QStringLiteral("wrong"));
+        auto* control = page()->findChild<QWidget*>(from);
+        QVERIFY(control);
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+
+        QTest::keyClick(app->windowHandle(), Qt::Key(key));
+        QTRY_COMPARE(alertTexts(app.get()),
+                     QStringList{QStringLiteral("Wrong email or password.")});
+        QTRY_VERIFY(
+            app->window()->findChild<MyAlertDialog*>()->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(app->windowHandle(), Qt::Key_Escape);
+        QTRY_COMPARE(alertTexts(app.get()), QStringList());
+        QTRY_COMPARE(QApplication::focusWidget(), control);
     }
 
     // The window appears with the screen the session's first answer leads to, not with a home

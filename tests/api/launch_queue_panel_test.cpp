@@ -1,5 +1,6 @@
 // The home screen's queue panel over the real container: "No app selected", ids whose game left
-// the catalogue stay queued but unseen, a drag's positions, the delete cross, GO's overlay.
+// the catalogue stay queued but unseen, a drag's positions and where a drop lands on a list that
+// scrolls, the entries' numbers, the delete cross, GO's overlay.
 
 #include "api_test_environment.h"
 
@@ -15,9 +16,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDragEnterEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -110,6 +115,129 @@ private slots:
         QCOMPARE(go->text(), u"OK"_s);
         go->click();
         QTRY_VERIFY(!loading.state().isLoading);
+        QVERIFY(unhandled_.isEmpty());
+    }
+
+    // Each entry shows its place in the order GO follows (1, 2, 3, ...) beside its tile, and
+    // assistive technology reads it with the name.
+    void entriesShowTheirPlace() {
+        Providers& providers = Providers::instance();
+        LoginUserNotifier& session = providers.loginUserNotifier();
+        QTRY_VERIFY(session.state().user);
+        GameListNotifier& games = providers.gameListNotifier();
+        QTRY_VERIFY(!games.state().games.isEmpty());
+        LaunchQueuePanel panel(&games, &session);
+        panel.resize(320, 900);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        TestSupport::runTask(providers.launchReservedGameListNotifier()->saveBookmark({3, 1, 2}));
+        QTRY_COMPARE(panel.queueModel()->rowCount(), 3);
+        QListView* list = panel.list();
+        const QImage shown = list->viewport()->grab().toImage();
+        const int tileWidth = list->viewport()->width() * 68 / 100;
+        QList<QImage> places;
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex index = panel.queueModel()->index(row);
+            const QRect rect = list->visualRect(index);
+            // The band left of the tile.
+            const QImage place = shown.copy(
+                QRect(rect.left(), rect.top(), (rect.width() - tileWidth) / 2, rect.height()));
+            QSet<QRgb> colours;
+            for (int y = 0; y < place.height(); ++y)
+                for (int x = 0; x < place.width(); ++x)
+                    colours.insert(place.pixel(x, y));
+            QVERIFY2(colours.size() > 2, qPrintable(QString::number(row)));
+            for (const QImage& other : std::as_const(places))
+                QVERIFY(other != place);
+            places << place;
+            QCOMPARE(index.data(Qt::AccessibleTextRole).toString(),
+                     QString::number(row + 1) + u". "_s + index.data(Qt::DisplayRole).toString());
+        }
+        QVERIFY(unhandled_.isEmpty());
+    }
+
+    // A drag over a list that scrolls meanwhile lands where the pointer is: above an entry over
+    // its upper half, below it over its lower half, on either side of its middle. Eight entries
+    // in a panel that shows two at a time; the drag starts on one entry, the list scrolls to the
+    // other, and the drop comes there.
+    void dragLandsWhereThePointerIs_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("over");
+        QTest::addColumn<bool>("upperHalf");
+        QTest::addColumn<bool>("rightSide");
+        QTest::addColumn<QList<qint64>>("queue");
+        const QList<qint64> twoUp{1, 2, 3, 4, 5, 8, 6, 7};
+        const QList<qint64> twoDown{1, 3, 4, 2, 5, 6, 7, 8};
+        QTest::newRow("two up: upper half of the entry, left") << 7 << 5 << true << false << twoUp;
+        QTest::newRow("two up: upper half of the entry, right") << 7 << 5 << true << true << twoUp;
+        QTest::newRow("two up: lower half of the entry above, right")
+            << 7 << 4 << false << true << twoUp;
+        QTest::newRow("two down: lower half of the entry, left")
+            << 1 << 3 << false << false << twoDown;
+        QTest::newRow("two down: lower half of the entry, right")
+            << 1 << 3 << false << true << twoDown;
+        QTest::newRow("two down: upper half of the entry below, left")
+            << 1 << 4 << true << false << twoDown;
+        QTest::newRow("onto itself")
+            << 3 << 3 << true << true << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8};
+    }
+    void dragLandsWhereThePointerIs() {
+        QFETCH(int, from);
+        QFETCH(int, over);
+        QFETCH(bool, upperHalf);
+        QFETCH(bool, rightSide);
+        QFETCH(QList<qint64>, queue);
+        Providers& providers = Providers::instance();
+        LoginUserNotifier& session = providers.loginUserNotifier();
+        QTRY_VERIFY(session.state().user);
+        GameListNotifier& games = providers.gameListNotifier();
+        QTRY_VERIFY(!games.state().games.isEmpty());
+        LaunchQueuePanel panel(&games, &session);
+        panel.resize(320, 500);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        TestSupport::runTask(
+            providers.launchReservedGameListNotifier()->saveBookmark({1, 2, 3, 4, 5, 6, 7, 8}));
+        QTRY_COMPARE(panel.queueModel()->rowCount(), 8);
+        QListView* list = panel.list();
+        QWidget* viewport = list->viewport();
+        QVERIFY(list->verticalScrollBar()->maximum() > 0);
+
+        // The drag starts on `from`, scrolled into view.
+        const QModelIndex dragged = panel.queueModel()->index(from);
+        list->scrollTo(dragged);
+        list->setCurrentIndex(dragged);
+        std::unique_ptr<QMimeData> data(panel.queueModel()->mimeData({dragged}));
+        QVERIFY(data);
+        const auto send = [viewport, &data](QEvent::Type type, QPoint at) {
+            if (type == QEvent::Drop) {
+                QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+                QCoreApplication::sendEvent(viewport, &drop);
+                return drop.isAccepted();
+            }
+            QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, {}, type);
+            QCoreApplication::sendEvent(viewport, &move);
+            return move.isAccepted();
+        };
+        QVERIFY(send(QEvent::DragEnter, list->visualRect(dragged).center()));
+        // The list scrolls to the entry pointed at (as it does by itself near its edges).
+        const QModelIndex target = panel.queueModel()->index(over);
+        list->scrollTo(target, QAbstractItemView::PositionAtCenter);
+        const QRect rect = list->visualRect(target);
+        QVERIFY(viewport->rect().contains(rect.center()));
+        const QPoint at(
+            rightSide ? rect.right() - rect.width() / 5 : rect.left() + rect.width() / 5,
+            upperHalf ? rect.top() + rect.height() / 4 : rect.bottom() - rect.height() / 4);
+        QVERIFY(send(QEvent::DragMove, at));
+        // A line across the tiles shows where the entry will land.
+        const int gap = upperHalf ? over : over + 1;
+        const int lineY = gap < 8 ? list->visualRect(panel.queueModel()->index(gap)).top()
+                                  : list->visualRect(panel.queueModel()->index(7)).bottom() + 1;
+        const QImage shown = viewport->grab().toImage();
+        QCOMPARE(shown.pixelColor(viewport->width() / 2, std::max(0, lineY - 1)).name(),
+                 u"#1e88e5"_s);
+        send(QEvent::Drop, at);
+        QTRY_COMPARE(stored(), queue);
         QVERIFY(unhandled_.isEmpty());
     }
 

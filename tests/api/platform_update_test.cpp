@@ -8,6 +8,7 @@
 #include "app.h"
 #include "data/file_download.h"
 #include "domain/exception/tovalin_exception.h"
+#include "l10n/s.h"
 #include "package_builder.h"
 #include "providers.h"
 #include "router.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +33,8 @@
 using namespace Qt::StringLiterals;
 
 using TestSupport::filesUnder;
+
+Q_DECLARE_METATYPE(Language)
 
 namespace {
 constexpr int kFacilityAccount = 100;
@@ -87,9 +91,9 @@ class PlatformUpdateTest : public QObject {
     DevServer& server() { return env_->server(); }
 
     // The facility account's home screen; the update bar has had the service's answer.
-    bool startHome() {
+    bool startHome(Language language = Language::ENGLISH) {
         env_->storeLogin(kFacilityAccount);
-        app_ = std::make_unique<App>(Language::ENGLISH);
+        app_ = std::make_unique<App>(language);
         app_->resize(1280, 720);
         app_->show();
         return QTest::qWaitFor(
@@ -200,8 +204,75 @@ private slots:
         QFile recorded(arguments);
         QVERIFY(recorded.open(QIODevice::ReadOnly));
         QCOMPARE(recorded.readAll(), QByteArray());
-        QCOMPARE(barShows(), u"Download completed. | Install"_s);
+        // Once the set-up program has ended, the bar offers it again.
+        QTRY_COMPARE(barShows(), u"Download completed. | Install"_s);
         QVERIFY(alertTexts().isEmpty());
+    }
+
+    // "Install" says that the installer started and is not offered again until the installer
+    // has ended or could not start.
+    void installShowsTheInstallerUntilItEnds_data() {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("runs, then ends") << Language::ENGLISH << true << u"Installer started | "_s
+                                         << u"Download completed. | Install"_s;
+        QTest::newRow("runs, then ends, in Japanese")
+            << Language::JAPANESE << true << u"インストーラーを起動しました | "_s
+            << u"ダウンロードが完了しました。 | インストール"_s;
+        QTest::newRow("cannot start")
+            << Language::ENGLISH << false << QString() << u"Download completed. | Install"_s;
+    }
+
+    void installShowsTheInstallerUntilItEnds() {
+        QFETCH(Language, language);
+        QFETCH(bool, starts);
+        QFETCH(QString, running);
+        QFETCH(QString, after);
+        // A set-up program that marks its start and runs until the test lets it end; without the
+        // executable bit it cannot start at all.
+        // It also ends when its folder goes away, so a failed run leaves no process behind.
+        const QByteArray setUp =
+            "#!/bin/sh\n"
+            "here=$(dirname \"$0\")\n"
+            ": > \"$here/started\"\n"
+            "while [ ! -e \"$here/finish\" ] && [ -d \"$here\" ]; do sleep 0.05; done\n";
+        ScriptedAnswer answer;
+        answer.contentType = "application/zip";
+        answer.body = PackageBuilder::zip(
+            {{u"TovalinBaseSetup.exe"_s, setUp, starts ? 0755 : 0644}, {u"README.txt"_s, "3.2.0"}});
+        server().setScriptedAnswer(u"GET"_s, kReleasePath, answer);
+        QVERIFY(startHome(language));
+        const S& s = S::current();
+        const QString downloaded =
+            s.text__platform_info_download_finished() + u" | "_s + s.button__install();
+        QTRY_COMPARE(barShows(), s.text__platform_info_new_version_released() + u" | "_s +
+                                     s.button__download());
+        pressBarButton();
+        QTRY_COMPARE_WITH_TIMEOUT(barShows(), downloaded, 10000);
+        const QString release = PlatformInfoStateNotifier::releaseDir(dataDir());
+        // Whatever happens below, the set-up program is let go at the end.
+        const auto finish = qScopeGuard([release] {
+            QFile file(release + u"/finish"_s);
+            if (file.open(QIODevice::WriteOnly))
+                file.close();
+        });
+
+        pressBarButton();
+        if (starts) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(release + u"/started"_s), 10000);
+            // The installer still runs: nothing to press.
+            QTRY_COMPARE(barShows(), running);
+            QVERIFY(!child<QPushButton>(u"platformInfoUpdateButton"_s)->isVisible());
+            QFile ended(release + u"/finish"_s);
+            QVERIFY(ended.open(QIODevice::WriteOnly));
+            ended.close();
+            QVERIFY(alertTexts().isEmpty());
+        } else {
+            QTRY_COMPARE(alertTexts(), QStringList{s.error__installer_could_not_start()});
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(barShows(), after, 10000);
     }
 
     void failedDownloadOffersTheDownloadAgain_data() {

@@ -5,12 +5,20 @@
 #include "api_test_environment.h"
 
 #include "app.h"
+#include "data/app_context.h"
 #include "exception_handler.h"
 #include "l10n/s.h"
 #include "providers.h"
 #include "router.h"
 #include "support/async.h"
 #include "support/task_runner.h"
+#include "utils.h"
+#include "view/component/game/game_criteria_list_model.h"
+#include "view/component/game/select_game_criteria_modal.h"
+#include "view/component/language_change_modal.h"
+#include "view/component/overlay_host.h"
+#include "view/component/profile/date_picker.h"
+#include "view/notifier/game_list_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 #include "view/notifier/menu_bar_state_notifier.h"
 
@@ -24,6 +32,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -32,6 +41,8 @@
 
 #include <memory>
 #include <typeinfo>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -250,6 +261,97 @@ private slots:
             stray.show();
             QCOMPARE(unnamedControls(app.window()).size(), 1);
         }
+    }
+
+    // What assistive technology reads for the controls and panels without a text of their own
+    // comes from the catalogue, and follows a change of the language like the screen's texts,
+    // also where the sweep above cannot see it (hidden, or inside a list's rows).
+    void accessibleTextsFollowTheLanguage_data() {
+        QTest::addColumn<QString>("opens");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("japanese");
+        QTest::addColumn<QString>("englishText");
+        QTest::addColumn<QString>("japaneseText");
+        QTest::newRow("switch player")
+            << QString() << u"switchPlayerButton"_s << u"switchPlayerButton"_s << u"Switch player"_s
+            << u"プレイヤー切り替え"_s;
+        QTest::newRow("account menu")
+            << QString() << u"profileMenuButton"_s << u"profileMenuButton"_s << u"Account menu"_s
+            << u"アカウントメニュー"_s;
+        QTest::newRow("logo") << QString() << u"appLogo"_s << u"appLogo"_s << u"Logo"_s
+                              << u"ロゴ"_s;
+        QTest::newRow("loading barrier") << QString() << u"loadingBarrier"_s << u"loadingBarrier"_s
+                                         << u"Loading"_s << u"読み込み中"_s;
+        QTest::newRow("player list") << u"players"_s << u"appUserList"_s << u"appUserList"_s
+                                     << u"Players"_s << u"プレイヤー一覧"_s;
+        QTest::newRow("alert without title")
+            << u"alert"_s << u"alertPanel"_s << u"alertPanel"_s << u"Alert"_s << u"メッセージ"_s;
+        QTest::newRow("calendar") << u"calendar"_s << u"datePickerCalendar"_s
+                                  << u"datePickerCalendar"_s << u"Calendar"_s << u"カレンダー"_s;
+        // Descriptions: the chosen language (which is the other entry after the change) and a
+        // chosen sensor's tile.
+        QTest::newRow("chosen language") << u"language list"_s << u"languageEnglish"_s
+                                         << u"languageJapanese"_s << u"Selected"_s << u"選択中"_s;
+        QTest::newRow("chosen sensor") << u"criteria"_s << u"criteriaTile_1"_s
+                                       << u"criteriaTile_1"_s << u"Selected"_s << u"選択中"_s;
+    }
+
+    void accessibleTextsFollowTheLanguage() {
+        QFETCH(QString, opens);
+        QFETCH(QString, english);
+        QFETCH(QString, japanese);
+        QFETCH(QString, englishText);
+        QFETCH(QString, japaneseText);
+        env_->storeLogin(100);
+        // The language list marks the stored language.
+        TestSupport::runTask(AppContext::setLanguage(Language::ENGLISH));
+        App app(Language::ENGLISH);
+        app.resize(1280, 720);
+        app.show();
+        auto& session = Providers::instance().loginUserNotifier();
+        QTRY_COMPARE_WITH_TIMEOUT(session.state().facilityUsers.size(), 4, 5000);
+        QTRY_COMPARE(Router::instance().location(), u"/"_s);
+        QWidget* page = Router::instance().currentPage();
+        GameListNotifier& games = Providers::instance().gameListNotifier();
+        QPointer<SelectGameCriteriaModal> criteria;
+        if (opens == u"players") {
+            TestSupport::runTask(session.toggleAppUserListModal());
+        } else if (opens == u"alert") {
+            QVERIFY(utils::showAlert(u"Something to read"_s, page));
+        } else if (opens == u"calendar") {
+            QVERIFY(DatePicker::open(page, QDate(2000, 1, 1), QDate(1900, 1, 1),
+                                     QDate(2030, 12, 31), [](QDate) {}));
+        } else if (opens == u"language list") {
+            LanguageChangeModal::showIn(page);
+        } else if (opens == u"criteria") {
+            QTRY_VERIFY(!games.state().sensors.isEmpty());
+            // Sensor 1 shown as chosen.
+            criteria = new SelectGameCriteriaModal(CriteriaKind::Sensor, &games,
+                                                   OverlayHost::of(page), {1});
+            criteria->show();
+        }
+        // A widget's accessible name; a language entry's or a criteria tile's description.
+        const auto read = [&app, &criteria, &opens](const QString& name) -> QString {
+            if (criteria) {
+                GameCriteriaListModel* model = criteria->criteriaModel();
+                const QModelIndexList rows =
+                    model->match(model->index(0, 0), GameCriteriaListModel::RowNameRole, name, 1,
+                                 Qt::MatchExactly);
+                return rows.isEmpty() ? u"(no row)"_s
+                                      : rows.first().data(Qt::AccessibleDescriptionRole).toString();
+            }
+            const QWidget* widget = app.window()->findChild<QWidget*>(name);
+            if (!widget)
+                return u"(no widget)"_s;
+            return opens == u"language list" ? widget->accessibleDescription()
+                                             : widget->accessibleName();
+        };
+        QTRY_COMPARE(read(english), englishText);
+
+        TestSupport::runTask(session.changeLanguage(Language::JAPANESE));
+        QTRY_COMPARE(read(japanese), japaneseText);
+        if (english != japanese)
+            QCOMPARE(read(english), QString());
     }
 
     void settledScreensStayQuiet_data() {

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -229,6 +231,83 @@ private slots:
         QVERIFY(!QFile::exists(installation.lockFile()));
         QCOMPARE(first.exitCode(), 0);
         QCOMPARE(second.exitCode(), 0);
+    }
+
+    // The first window, title bar and borders included, is 1280 x 720 logical pixels at (10, 10)
+    // where the screen has room, and never larger than the screen's available area: on a small or
+    // highly scaled screen its title bar and edges stay within reach.
+    void firstWindowFitsTheScreen_data() {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QByteArray>("scale");
+        QTest::addColumn<QRect>("frame");
+#ifdef Q_OS_WIN
+        // The screens below come from the offscreen platform's configuration; Windows runs show
+        // the real window on the desktop they have.
+        QTest::newRow("the desktop as it is") << QSize() << QByteArray() << QRect();
+#else
+        QTest::newRow("1920 x 1080 at 100 %")
+            << QSize(1920, 1080) << QByteArray("1") << QRect(10, 10, 1280, 720);
+        QTest::newRow("1366 x 768 at 100 %")
+            << QSize(1366, 768) << QByteArray("1") << QRect(10, 10, 1280, 720);
+        QTest::newRow("1280 x 720 at 100 %")
+            << QSize(1280, 720) << QByteArray("1") << QRect(0, 0, 1280, 720);
+        QTest::newRow("1366 x 768 at 150 %")
+            << QSize(1366, 768) << QByteArray("1.5") << QRect(0, 0, 910, 512);
+        QTest::newRow("1920 x 1080 at 150 %")
+            << QSize(1920, 1080) << QByteArray("1.5") << QRect(0, 0, 1280, 720);
+#endif
+    }
+    void firstWindowFitsTheScreen() {
+        QFETCH(QSize, screen);
+        QFETCH(QByteArray, scale);
+        QFETCH(QRect, frame);
+        Installation installation(QStringLiteral(TOVALIN_TEST_MODULE_GEOMETRY), false);
+        QProcess process;
+        installation.configure(process);
+        if (screen.isValid()) {
+            const QString config = installation.home.path() + QStringLiteral("/screens.json");
+            QFile file(config);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(
+                QStringLiteral(R"({"screens": [{"name": "screen", "width": %1, "height": %2}]})")
+                    .arg(screen.width())
+                    .arg(screen.height())
+                    .toUtf8());
+            file.close();
+            QProcessEnvironment env = process.processEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), u"offscreen:configfile=" + config);
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+            process.setProcessEnvironment(env);
+        }
+        process.start();
+        QVERIFY(process.waitForFinished(kStartTimeoutMs));
+        QCOMPARE(process.exitCode(), 0);
+        QHash<QByteArray, QRect> reported;
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 5)
+                reported.insert(parts[0], QRect(parts[1].toInt(), parts[2].toInt(),
+                                                parts[3].toInt(), parts[4].toInt()));
+        }
+        QVERIFY2(reported.contains("frame") && reported.contains("available"),
+                 process.readAllStandardError().constData());
+        const QRect available = reported.value("available");
+        if (frame.isNull()) {
+            const QSize size(std::min(1280, available.width()), std::min(720, available.height()));
+            QCOMPARE(reported.value("frame").size(), size);
+        } else {
+            QCOMPARE(reported.value("frame"), frame);
+        }
+        QVERIFY(available.contains(reported.value("frame")));
+        // Within the screen's own pixels too, which a fractional scale rounds.
+        if (screen.isValid()) {
+            const double factor = scale.toDouble();
+            const QRect shown = reported.value("frame");
+            QVERIFY(qRound((shown.x() + shown.width()) * factor) <= screen.width());
+            QVERIFY(qRound((shown.y() + shown.height()) * factor) <= screen.height());
+        }
+        // The frame is around the client area, not beside it.
+        QVERIFY(reported.value("frame").contains(reported.value("client")));
     }
 
     void lockFileThatCannotBeCreatedEndsQuietly_data() {

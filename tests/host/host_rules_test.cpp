@@ -36,6 +36,50 @@ private slots:
         QCOMPARE(HostRules::scaleForDpi({-10, -10, 100, 100}, 120), (Rect{-12, -12, 125, 125}));
     }
 
+    // The first window's client area for a wanted frame of (10, 10) 1280 x 720 with a frame 8
+    // pixels thick and a 31-pixel title bar.
+    void firstWindowStaysOnTheAvailableArea_data() {
+        QTest::addColumn<Rect>("available");
+        QTest::addColumn<Rect>("client");
+        QTest::newRow("room to spare: the frame is 1280 x 720")
+            << Rect{0, 0, 1920, 1040} << Rect{18, 41, 1264, 681};
+        QTest::newRow("exactly the frame's size: moved to the corner")
+            << Rect{0, 0, 1280, 720} << Rect{8, 31, 1264, 681};
+        QTest::newRow("150 % on 1366 x 768 with a task bar: shrunk to the area")
+            << Rect{0, 0, 910, 480} << Rect{8, 31, 894, 441};
+        QTest::newRow("a screen right of the primary one")
+            << Rect{1920, 0, 1366, 728} << Rect{1928, 39, 1264, 681};
+        QTest::newRow("a task bar at the top") << Rect{0, 40, 1280, 1000} << Rect{8, 71, 1264, 681};
+        QTest::newRow("no area at all") << Rect{0, 0, 0, 0} << Rect{8, 31, 0, 0};
+    }
+    void firstWindowStaysOnTheAvailableArea() {
+        QFETCH(Rect, available);
+        QFETCH(Rect, client);
+        QCOMPARE(HostRules::firstClientGeometry({10, 10, 1280, 720}, {8, 31, 8, 8}, available),
+                 client);
+    }
+
+    // The screen's own pixels behind a logical length are known only to within a rounding, so a
+    // length is kept that fits the fewest of them.
+    void lengthsStayWithinTheScreensPixels_data() {
+        QTest::addColumn<int>("logical");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<int>("fits");
+        QTest::newRow("1366 px at 100 %") << 1366 << 1.0 << 1366;
+        QTest::newRow("1366 px at 150 %: 911 rounds up") << 911 << 1.5 << 910;
+        QTest::newRow("768 px at 150 %: exact") << 512 << 1.5 << 512;
+        QTest::newRow("1366 px at 125 %") << 1093 << 1.25 << 1093;
+        QTest::newRow("1024 px at 150 %") << 683 << 1.5 << 682;
+        QTest::newRow("1079 to 1080 px at 175 %") << 617 << 1.75 << 616;
+        QTest::newRow("nothing") << 0 << 1.5 << 0;
+    }
+    void lengthsStayWithinTheScreensPixels() {
+        QFETCH(int, logical);
+        QFETCH(double, ratio);
+        QFETCH(int, fits);
+        QCOMPARE(HostRules::withinDevicePixels(logical, ratio), fits);
+    }
+
     void titleBarThemeFollowsAppsUseLightTheme() {
         QCOMPARE(HostRules::useDarkTitleBar(0u), std::optional<bool>(true));
         QCOMPARE(HostRules::useDarkTitleBar(1u), std::optional<bool>(false));

@@ -1,5 +1,6 @@
 #include "view/component/app_indicator.h"
 
+#include "l10n/s.h"
 #include "providers.h"
 #include "view/notifier/loading_state_notifier.h"
 
@@ -49,7 +50,7 @@ AppIndicator::AppIndicator(QWidget* content, QWidget* parent)
 
     barrier_ = new QWidget(this);
     barrier_->setObjectName(QStringLiteral("loadingBarrier"));
-    barrier_->setAccessibleName(QStringLiteral("Loading"));
+    barrier_->setAccessibleName(S::current().label__loading());
     barrier_->setAttribute(Qt::WA_NoMousePropagation);
     barrier_->setFocusPolicy(Qt::StrongFocus);
     barrier_->installEventFilter(this);
@@ -92,20 +93,37 @@ void AppIndicator::refresh() {
         // Keys typed meanwhile must not reach the content: the barrier takes the focus and
         // swallows them.
         QWidget* focus = QApplication::focusWidget();
-        if (focus && content_->isAncestorOf(focus))
+        if (focus && content_->isAncestorOf(focus)) {
+            focusBefore_ = focus;
             barrier_->setFocus(Qt::OtherFocusReason);
+        }
         spinTimer_->start();
     } else {
         spinTimer_->stop();
         const bool hadFocus = barrier_->hasFocus();
         barrier_->hide();
-        if (hadFocus)
-            content_->setFocus(Qt::OtherFocusReason);
+        // The keyboard goes back where it was (the button pressed, the field typed in), so an
+        // alert about the operation hands it back there too.
+        QWidget* before = focusBefore_;
+        focusBefore_ = nullptr;
+        if (hadFocus) {
+            if (before && before->isVisible() && before->isEnabled() &&
+                content_->isAncestorOf(before))
+                before->setFocus(Qt::OtherFocusReason);
+            else
+                content_->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 
 void AppIndicator::resizeEvent(QResizeEvent*) {
     relayout();
+}
+
+void AppIndicator::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        barrier_->setAccessibleName(S::current().label__loading());
 }
 
 void AppIndicator::relayout() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -17,6 +18,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -28,5 +30,7 @@ private:
     QWidget* barrier_ = nullptr;
     QLabel* label_ = nullptr;
     QTimer* spinTimer_ = nullptr;
+    // Where the keyboard was when the barrier took it.
+    QPointer<QWidget> focusBefore_;
     int angle_ = 0;
 };

@@ -1,14 +1,22 @@
 #include "view/component/app_logo.h"
 
+#include "l10n/s.h"
 #include "support/app_paths.h"
 
+#include <QEvent>
 #include <QPainter>
 
 AppLogo::AppLogo(int logoWidth, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("appLogo"));
-    setAccessibleName(QStringLiteral("Logo"));
+    setAccessibleName(S::current().label__logo());
     setAttribute(Qt::WA_TranslucentBackground);
     setLogoWidth(logoWidth);
+}
+
+void AppLogo::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        setAccessibleName(S::current().label__logo());
 }
 
 const QPixmap& AppLogo::source() {

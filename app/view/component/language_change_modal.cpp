@@ -1,5 +1,6 @@
 #include "view/component/language_change_modal.h"
 
+#include "l10n/s.h"
 #include "providers.h"
 #include "support/async.h"
 #include "utils.h"
@@ -84,7 +85,7 @@ void LanguageChangeModal::refresh() {
     for (const auto& [language, entry] : entries_) {
         const bool chosen = current == language;
         entry.check->setVisible(chosen);
-        entry.button->setAccessibleDescription(chosen ? QStringLiteral("Selected") : QString());
+        entry.button->setAccessibleDescription(chosen ? S::current().label__selected() : QString());
     }
 }
 

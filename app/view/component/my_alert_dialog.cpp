@@ -1,5 +1,7 @@
 #include "view/component/my_alert_dialog.h"
 
+#include "l10n/s.h"
+
 #include <QCloseEvent>
 
 #include <algorithm>
@@ -15,10 +17,23 @@ MyAlertDialog::MyAlertDialog(QWidget* content, QWidget* host, std::optional<QStr
       closeAction_(std::move(closeAction)) {
     setObjectName(QStringLiteral("alertBarrier"));
     setAttribute(Qt::WA_DeleteOnClose);
-    panel()->setAccessibleName(QStringLiteral("Alert"));
+    titled_ = title.has_value();
+    nameUntitledPanel();
     setTitle(std::move(title));
     setSubTitle(std::move(subTitle));
     setContent(content);
+}
+
+void MyAlertDialog::nameUntitledPanel() {
+    // A titled panel is named by its title.
+    if (!titled_)
+        panel()->setAccessibleName(S::current().label__alert());
+}
+
+bool MyAlertDialog::event(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        nameUntitledPanel();
+    return DialogFrame::event(event);
 }
 
 void MyAlertDialog::open() {

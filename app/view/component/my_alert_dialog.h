@@ -33,10 +33,15 @@ protected:
     void closeButtonPressed() override;
     void dismiss() override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // An alert without a title is named as such in the UI language.
+    void nameUntitledPanel();
+
     std::optional<int> width_;
     std::optional<int> height_;
     std::function<void()> closeAction_;
+    bool titled_ = false;
     bool closed_ = false;
 };

@@ -92,7 +92,7 @@ MyAppBar::MyAppBar(bool hideAccountArea, Text title, Text subTitle, int barHeigh
     accountArea_->setVisible(!hideAccountArea_);
     if (!hideAccountArea_) {
         switchPlayerButton_ =
-            iconButton(QStringLiteral("switchPlayerButton"), QStringLiteral("Switch player"),
+            iconButton(QStringLiteral("switchPlayerButton"), S::current().label__switch_player(),
                        kSwitchGlyph, QStringLiteral("⇄"), accountArea_);
         connect(switchPlayerButton_, &QToolButton::clicked, this, [] {
             Async::startDetached(
@@ -170,6 +170,8 @@ void MyAppBar::refresh() {
                     : QString();
         userNameLabel_->setVisible(hasName);
         userNameLabel_->setAccessibleName(userNameText_);
+        switchPlayerButton_->setAccessibleName(S::current().label__switch_player());
+        profileImage_->setAccessibleName(S::current().label__account_menu());
         describeNotices();
     }
     relayout();

@@ -59,13 +59,20 @@ void PlatformInfoUpdateBar::refresh() {
         return;
     }
     const S& s = S::current();
-    QString text = PlatformInfoUpdateStatusExt::snackBarLabel(*status);
+    // While the installer starts or runs, the bar says so and offers nothing: a second press
+    // would start a second installer.
+    const bool installing =
+        *status == PlatformInfoUpdateStatus::DOWNLOADED && notifier_->state().installerRunning;
+    const QString label = installing ? s.text__platform_info_installer_started()
+                                     : PlatformInfoUpdateStatusExt::snackBarLabel(*status);
+    QString text = label;
     if (*status == PlatformInfoUpdateStatus::DOWNLOADING)
         text += notifier_->state().downloadIndicator;
     if (label_->text() != text)
         label_->setText(text);
-    label_->setAccessibleName(PlatformInfoUpdateStatusExt::snackBarLabel(*status));
-    const QString action = *status == PlatformInfoUpdateStatus::READY        ? s.button__download()
+    label_->setAccessibleName(label);
+    const QString action = installing                                        ? QString()
+                           : *status == PlatformInfoUpdateStatus::READY      ? s.button__download()
                            : *status == PlatformInfoUpdateStatus::DOWNLOADED ? s.button__install()
                                                                              : QString();
     action_->setText(action);

@@ -1,5 +1,6 @@
 #include "view/component/profile_image.h"
 
+#include "l10n/s.h"
 #include "providers.h"
 #include "support/app_paths.h"
 #include "view/component/my_app_bar.h"
@@ -17,7 +18,7 @@ constexpr char32_t kArrowGlyph = 0xE5C5;
 
 ProfileImage::ProfileImage(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("profileMenuButton"));
-    setAccessibleName(QStringLiteral("Account menu"));
+    setAccessibleName(S::current().label__account_menu());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractButton::clicked, this,

@@ -8,6 +8,7 @@
 #include "domain/exception/tovalin_exception.h"
 #include "l10n/s.h"
 #include "support/async.h"
+#include "support/detached_process.h"
 #include "support/installer_trust.h"
 #include "view/notifier/game_list_notifier.h"
 
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QLockFile>
-#include <QProcess>
 
 #include <chrono>
 
@@ -177,25 +177,46 @@ QCoro::Task<void> PlatformInfoStateNotifier::launchInstaller() {
     const std::optional<QString> folder = state().binaryDir;
     if (!folder)
         throw TovalinException(std::nullopt, S::current().error__new_version_not_exists());
-    const std::optional<InstallerCommand> command = installerCommand(*folder);
-    if (!command)
-        throw std::runtime_error(
-            QString(u"No installer (\".msi\" or \"Setup.exe\") in " + *folder).toStdString());
-    const InstallerTrust::Verdict verdict =
-        InstallerTrust::check(QDir::toNativeSeparators(command->installer).toStdWString());
-    if (!verdict.trusted) {
-        const QString reason = command->installer + u": " + QString::fromStdString(verdict.reason);
-        // The demo service's releases are built on the developer's machine, unsigned.
-        if (AppPhase::instance().environment() != Environment::Local)
-            throw TovalinException(std::nullopt, S::current().error__installer_untrusted(),
-                                   u"Installer refused: " + reason);
-        log().info(u"Unsigned installer accepted in the local environment: " + reason);
+    // A second installer over a running one would only fail, or worse, interleave.
+    if (state().installerRunning)
+        co_return;
+    update([](PlatformInfoState& state) { state.installerRunning = true; });
+    std::optional<qint64> pid;
+    QString installer;
+    try {
+        const std::optional<InstallerCommand> command = installerCommand(*folder);
+        if (!command)
+            throw std::runtime_error(
+                QString(u"No installer (\".msi\" or \"Setup.exe\") in " + *folder).toStdString());
+        installer = command->installer;
+        const InstallerTrust::Verdict verdict =
+            InstallerTrust::check(QDir::toNativeSeparators(installer).toStdWString());
+        if (!verdict.trusted) {
+            const QString reason = installer + u": " + QString::fromStdString(verdict.reason);
+            // The demo service's releases are built on the developer's machine, unsigned.
+            if (AppPhase::instance().environment() != Environment::Local)
+                throw TovalinException(std::nullopt, S::current().error__installer_untrusted(),
+                                       u"Installer refused: " + reason);
+            log().info(u"Unsigned installer accepted in the local environment: " + reason);
+        }
+        // Detached: the installer must outlive the launcher, which it may have to replace.
+        pid = DetachedProcess::start(command->program, command->arguments);
+        if (!pid)
+            throw TovalinException(std::nullopt, S::current().error__installer_could_not_start(),
+                                   u"The installer could not be started: " + installer);
+    } catch (...) {
+        update([](PlatformInfoState& state) { state.installerRunning = false; });
+        throw;
     }
-    if (!QProcess::startDetached(command->program, command->arguments))
-        throw TovalinException(std::nullopt, S::current().error__installer_could_not_start(),
-                               u"The installer could not be started: " + command->installer);
-    log().info(u"Installer started: " + command->installer);
-    co_return;
+    log().info(u"Installer started: " + installer);
+    startOwned(followInstaller(*pid));
+}
+
+QCoro::Task<void> PlatformInfoStateNotifier::followInstaller(qint64 pid) {
+    const auto keep = keepAlive();
+    co_await DetachedProcess::waitForEnd(pid);
+    log().info(QStringLiteral("The installer has ended."));
+    update([](PlatformInfoState& state) { state.installerRunning = false; });
 }
 
 std::optional<PlatformInfoStateNotifier::InstallerCommand>

@@ -36,7 +36,9 @@ public:
     // Downloads the offered release and unpacks it into the release folder. On failure the bar
     // offers the download again, and the failure (PlatformUpdateException) says why.
     QCoro::Task<void> download();
-    // Starts the installer of the unpacked release, without waiting for it.
+    // Starts the installer of the unpacked release, without waiting for it; `installerRunning`
+    // holds from the press until the installer has ended or could not start. Does nothing while
+    // an installer started here still runs.
     QCoro::Task<void> launchInstaller();
 
     // How an installer is started: directly, never through a command interpreter.
@@ -63,6 +65,7 @@ protected:
 
 private:
     QCoro::Task<QString> receiveAndUnpack(QUrl url);
+    QCoro::Task<void> followInstaller(qint64 pid);
     void tick();
 
     std::shared_ptr<PlatformInfoRepository> repository_;

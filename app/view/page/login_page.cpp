@@ -116,6 +116,9 @@ void LoginPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!languageChecked_) {
         languageChecked_ = true;
+        // The keyboard starts where the first thing is typed, also under the language list that
+        // may open over the screen (which hands the focus back when it closes).
+        emailField_->setFocus(Qt::OtherFocusReason);
         QTimer::singleShot(0, this, &LoginPage::offerLanguageOnce);
     }
 }

@@ -16,6 +16,9 @@ struct PlatformInfoState {
     std::optional<PlatformInfo> latest;
     // The folder the release was unpacked into.
     std::optional<QString> binaryDir;
+    // The release's installer is being started or runs: "Install" is not offered again until it
+    // has ended or could not start.
+    bool installerRunning = false;
 
     bool operator==(const PlatformInfoState&) const = default;
 };

@@ -1,6 +1,5 @@
 #include "view/component/game/criteria_button.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 
@@ -48,17 +47,6 @@ QSize CriteriaButton::sizeHint() const {
 QSize CriteriaButton::minimumSizeHint() const {
     const QFontMetrics metrics(font());
     return {metrics.height() * 2, metrics.height()};
-}
-
-void CriteriaButton::keyPressEvent(QKeyEvent* event) {
-    // Space is the button's own; Enter presses it as well.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !event->isAutoRepeat()) {
-        animateClick();
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void CriteriaButton::paintEvent(QPaintEvent*) {

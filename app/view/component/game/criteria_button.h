@@ -21,6 +21,5 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void nextCheckState() override {}
 };

@@ -1,5 +1,6 @@
 #include "view/component/game/game_criteria_list_model.h"
 
+#include "l10n/s.h"
 #include "view/notifier/game_list_notifier.h"
 
 #include <type_traits>
@@ -139,7 +140,7 @@ void GameCriteriaListModel::setLocale(std::optional<QLocale> locale) {
     locale_ = std::move(locale);
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0),
-                         {Qt::DisplayRole, Qt::AccessibleTextRole});
+                         {Qt::DisplayRole, Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole});
 }
 
 QVariant GameCriteriaListModel::data(const QModelIndex& index, int role) const {
@@ -151,7 +152,7 @@ QVariant GameCriteriaListModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
         return locale_ ? item->getName(*locale_) : QString();
     case Qt::AccessibleDescriptionRole:
-        return selection_.contains(item->id()) ? QStringLiteral("Selected") : QString();
+        return selection_.contains(item->id()) ? S::current().label__selected() : QString();
     case CriteriaIdRole:
         return item->id();
     case RowNameRole:

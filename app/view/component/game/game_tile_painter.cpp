@@ -168,6 +168,8 @@ GameTilePainter::Layout GameTilePainter::layout(int width) {
         QRect(block.right() + 1 - cross, barTop + barHeight / 2 - cross / 2, cross, cross);
     layout.progressRate =
         QRect(block.left(), layout.cancel.bottom() + 2, block.width(), std::max(12, line * 2 / 3));
+    layout.progressGround = layout.progressState.united(layout.progressRate).adjusted(-6, -2, 6, 2);
+    layout.sensorClearOfProgress = !layout.progressGround.intersects(layout.sensor);
     return layout;
 }
 
@@ -235,7 +237,8 @@ void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameList
              box.title.width() - 16);
     drawCorners(painter, box.image.united(box.title), ground);
 
-    if (shown.sensor && !tile.game->sensors.isEmpty()) {
+    if (shown.sensor && !tile.game->sensors.isEmpty() &&
+        (!shown.progress || box.sensorClearOfProgress)) {
         const QString name = tile.game->sensors.first().name();
         const QFont font = textFont(box.sensor.height() * 3 / 5);
         const int textWidth = int(staticText(name, font).size().width()) + 16;
@@ -302,7 +305,7 @@ void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameList
         const GameDownloadProgress& progress = *tile.progress;
         const S& s = S::current();
         // A darker ground keeps the small texts legible on any picture.
-        const QRect ground = box.progressState.united(box.progressRate).adjusted(-6, -2, 6, 2);
+        const QRect& ground = box.progressGround;
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 120));
         painter.drawRoundedRect(ground, 8, 8);

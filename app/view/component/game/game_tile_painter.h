@@ -38,6 +38,12 @@ public:
         QRect progressBar;
         QRect cancel;
         QRect progressRate;
+        // The darker ground under the progress block's texts.
+        QRect progressGround;
+        // Whether the progress block ends above the sensor label. On a narrow tile it cannot (its
+        // rate line reaches down into the label's band), and the label gives way while a
+        // download shows its progress.
+        bool sensorClearOfProgress = true;
     };
     static Layout layout(int width);
 

@@ -11,20 +11,27 @@
 #include "view/notifier/login_user_notifier.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 constexpr int kGap = 10;
 const GameTilePainter::Options kQueueTile{false, false, false, false, true};
 const QColor kPanelGround(0xEE, 0xEE, 0xEE);
+const QColor kPositionDisc(0x33, 0x33, 0x33);
+const QColor kDropLine(0x1E, 0x88, 0xE5);
 
 int tileWidthFor(int panelWidth) {
     return panelWidth * 68 / 100;
@@ -46,6 +53,10 @@ public:
                                                             painter->device()->devicePixelRatioF())
                                  : JsonCacheManager::Lookup{};
         GameTilePainter::paint(*painter, rect, tile, kQueueTile, picture, kPanelGround);
+        paintPosition(
+            *painter,
+            QRect(option.rect.left(), rect.top(), rect.left() - option.rect.left(), rect.height()),
+            index.row() + 1);
         if (option.state & QStyle::State_HasFocus) {
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
@@ -80,12 +91,39 @@ public:
     }
 
 private:
+    // The entry's place in the order GO follows, in a disc in the margin left of the tile.
+    static void paintPosition(QPainter& painter, const QRect& margin, int position) {
+        const int side = std::min({margin.width() * 3 / 4, margin.height(), 40});
+        if (side < 12)
+            return;
+        const QRect disc(margin.left() + (margin.width() - side) / 2,
+                         margin.top() + (margin.height() - side) / 2, side, side);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kPositionDisc);
+        painter.drawEllipse(disc);
+        QFont font = painter.font();
+        font.setPixelSize(std::max(8, side / 2));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(disc, Qt::AlignCenter, QString::number(position));
+        painter.restore();
+    }
+
     LaunchQueueModel* model_;
     QListView* view_;
 };
 
 // The queue's list: besides dragging, its entries move and leave by a context menu (right click,
 // the Menu key, Shift+F10) and by the Delete key.
+//
+// A drag drops between two entries: above an entry when the pointer is over its upper half, below
+// it over its lower half, with a line where it will land. The dragged entry is known by its game,
+// so a queue rebuilt during the drag (a download's progress) still moves the right one.
+// QListView's own drop tells above from below by the pointer's left or right half, which on this
+// vertical list moved an entry one place short of where it was dropped as often as not.
 class QueueList : public QListView {
 public:
     QueueList(LaunchQueueModel* model, QWidget* parent) : QListView(parent), model_(model) {}
@@ -107,7 +145,89 @@ public:
                 Qt::QueuedConnection);
     }
 
+    // Where a drop at `point` (viewport coordinates) lands: the row it goes before, or the row
+    // count for the end.
+    int gapAt(const QPoint& point) const {
+        const int rows = model_->rowCount();
+        for (int row = 0; row < rows; ++row) {
+            if (point.y() < visualRect(model_->index(row)).center().y())
+                return row;
+        }
+        return rows;
+    }
+
 protected:
+    void startDrag(Qt::DropActions) override {
+        const QModelIndex index = currentIndex();
+        if (!index.isValid())
+            return;
+        const QRect rect = visualRect(index);
+        auto* drag = new QDrag(this);
+        drag->setMimeData(model_->mimeData({index}));
+        drag->setPixmap(viewport()->grab(rect));
+        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
+        drag->exec(Qt::MoveAction, Qt::MoveAction);
+    }
+
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (!event->mimeData()->hasFormat(LaunchQueueModel::gameMimeType())) {
+            event->ignore();
+            return;
+        }
+        setState(DraggingState);
+        showGap(event);
+    }
+
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (!event->mimeData()->hasFormat(LaunchQueueModel::gameMimeType())) {
+            event->ignore();
+            return;
+        }
+        showGap(event);
+        // Near the top or bottom edge the list scrolls on by itself.
+        const QRect area = viewport()->rect();
+        const int y = event->position().toPoint().y();
+        if (y - area.top() < autoScrollMargin() || area.bottom() - y < autoScrollMargin())
+            startAutoScroll();
+    }
+
+    void dragLeaveEvent(QDragLeaveEvent*) override { endDrag(); }
+
+    void dropEvent(QDropEvent* event) override {
+        const QByteArray id = event->mimeData()->data(LaunchQueueModel::gameMimeType());
+        const int row = id.isEmpty() ? -1 : model_->rowOf(id.toLongLong());
+        const int gap = gapAt(event->position().toPoint());
+        endDrag();
+        if (row < 0) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        // The gap counts the dragged entry as still in place, as the queue's reorder does.
+        model_->moveRows({}, row, 1, {}, gap);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        QListView::paintEvent(event);
+        if (dropGap_ < 0)
+            return;
+        const int rows = model_->rowCount();
+        int y = 0;
+        if (rows == 0)
+            y = kGap / 2;
+        else if (dropGap_ < rows)
+            y = visualRect(model_->index(dropGap_)).top();
+        else
+            y = visualRect(model_->index(rows - 1)).bottom() + 1;
+        const int width = tileWidthFor(viewport()->width());
+        const int left = (viewport()->width() - width) / 2;
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(kDropLine, 4, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPoint(left, y), QPoint(left + width, y));
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
             const QPoint centre = visualRect(currentIndex()).center();
@@ -145,6 +265,23 @@ protected:
     }
 
 private:
+    void showGap(QDropEvent* event) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        const int gap = gapAt(event->position().toPoint());
+        if (gap != dropGap_) {
+            dropGap_ = gap;
+            viewport()->update();
+        }
+    }
+
+    void endDrag() {
+        stopAutoScroll();
+        setState(NoState);
+        dropGap_ = -1;
+        viewport()->update();
+    }
+
     void restoreCurrent() {
         const int before = std::exchange(currentRow_, -1);
         const int rows = model_->rowCount();
@@ -176,6 +313,8 @@ private:
     LaunchQueueModel* model_;
     int currentRow_ = -1;
     qint64 currentGame_ = 0;
+    // The gap a drag would drop into, shown as a line; -1 without a drag.
+    int dropGap_ = -1;
 };
 } // namespace
 
@@ -239,7 +378,36 @@ int LaunchQueueModel::rowCount(const QModelIndex& parent) const {
 QVariant LaunchQueueModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size())
         return {};
-    return GameListModel::gameData(all_.game(rows_.at(index.row())), role, u"queueEntry_");
+    const Game& game = all_.game(rows_.at(index.row()));
+    if (role == Qt::AccessibleTextRole)
+        return QString(QString::number(index.row() + 1) + u". " + game.name);
+    return GameListModel::gameData(game, role, u"queueEntry_");
+}
+
+const QString& LaunchQueueModel::gameMimeType() {
+    static const QString type = QStringLiteral("application/x-tovalin-queued-game");
+    return type;
+}
+
+QStringList LaunchQueueModel::mimeTypes() const {
+    return {gameMimeType()};
+}
+
+QMimeData* LaunchQueueModel::mimeData(const QModelIndexList& indexes) const {
+    if (indexes.isEmpty() || !indexes.first().isValid())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setData(gameMimeType(),
+                  QByteArray::number(indexes.first().data(GameIdRole).toLongLong()));
+    return data;
+}
+
+int LaunchQueueModel::rowOf(qint64 gameId) const {
+    for (int row = 0; row < rows_.size(); ++row) {
+        if (all_.game(rows_.at(row)).id == gameId)
+            return row;
+    }
+    return -1;
 }
 
 Qt::ItemFlags LaunchQueueModel::flags(const QModelIndex& index) const {
@@ -300,7 +468,8 @@ LaunchQueuePanel::LaunchQueuePanel(GameListNotifier* games, LoginUserNotifier* l
     list_->setDefaultDropAction(Qt::MoveAction);
     list_->setDragEnabled(true);
     list_->setAcceptDrops(true);
-    list_->setDropIndicatorShown(true);
+    // The list draws its own line where a drop lands.
+    list_->setDropIndicatorShown(false);
     empty_->setObjectName(QStringLiteral("launchQueueEmpty"));
     empty_->setAlignment(Qt::AlignCenter);
     go_->setObjectName(QStringLiteral("launchButton"));

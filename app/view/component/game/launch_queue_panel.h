@@ -17,7 +17,8 @@ class QListView;
 
 // The current player's launch queue as rows: one per queued id whose game is in the catalogue, in
 // the queue's order (ids of games that left the catalogue stay queued, unseen). Dragging a row
-// moves it (moveRows), which reorders the queue.
+// moves it (moveRows), which reorders the queue. A row is read out with its place in the order
+// ("2. name"), as the panel shows it.
 class LaunchQueueModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -30,6 +31,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    // A dragged row carries its game's id, not its row: the queue may be rebuilt during the drag.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    static const QString& gameMimeType();
+    // The row of `gameId`, or -1.
+    int rowOf(qint64 gameId) const;
     // `destinationChild` counts the moved row as still in place, as the queue's reorder does; the
     // rows are translated to the stored list's positions, around the ids not shown.
     bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count,

@@ -1,11 +1,13 @@
 #include "view/component/profile/date_picker.h"
 
+#include "l10n/s.h"
 #include "support/async.h"
 #include "utils.h"
 #include "view/component/my_alert_dialog.h"
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,7 +23,6 @@ DatePicker::DatePicker(QDate initialDate, QDate firstDate, QDate lastDate, Actio
     setObjectName(QStringLiteral("datePicker"));
     calendar_ = new QCalendarWidget(this);
     calendar_->setObjectName(QStringLiteral("datePickerCalendar"));
-    calendar_->setAccessibleName(QStringLiteral("Calendar"));
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar_->setGridVisible(false);
     calendar_->setDateRange(firstDate, lastDate);
@@ -31,10 +32,9 @@ DatePicker::DatePicker(QDate initialDate, QDate firstDate, QDate lastDate, Actio
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok_ = buttons->button(QDialogButtonBox::Ok);
     ok_->setObjectName(QStringLiteral("datePickerOk"));
-    ok_->setAccessibleName(ok_->text());
     cancel_ = buttons->button(QDialogButtonBox::Cancel);
     cancel_->setObjectName(QStringLiteral("datePickerCancel"));
-    cancel_->setAccessibleName(cancel_->text());
+    retranslate();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 16);
@@ -50,6 +50,19 @@ DatePicker::DatePicker(QDate initialDate, QDate firstDate, QDate lastDate, Actio
             emit finished();
         }
     });
+}
+
+void DatePicker::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void DatePicker::retranslate() {
+    calendar_->setAccessibleName(S::current().label__calendar());
+    // The button box has put Qt's own words of the language on its buttons by now.
+    ok_->setAccessibleName(ok_->text());
+    cancel_->setAccessibleName(cancel_->text());
 }
 
 void DatePicker::pick() {

@@ -30,8 +30,12 @@ signals:
     // Emitted once, when a date was picked or the picker was cancelled.
     void finished();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void pick();
+    void retranslate();
 
     QCalendarWidget* calendar_ = nullptr;
     QPushButton* ok_ = nullptr;

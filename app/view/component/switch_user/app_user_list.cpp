@@ -3,6 +3,7 @@
 #include "view/component/icon_font.h"
 #include "view/component/list_row_background.h"
 
+#include "l10n/s.h"
 #include "providers.h"
 #include "support/async.h"
 #include "view/notifier/login_user_notifier.h"
@@ -151,7 +152,6 @@ private:
 AppUserList::AppUserList(QWidget* parent)
     : QListView(parent), notifier_(&Providers::instance().loginUserNotifier()) {
     setObjectName(QStringLiteral("appUserList"));
-    setAccessibleName(QStringLiteral("Players"));
     setModel(new AppUserListModel(this));
     setItemDelegate(new AppUserRowDelegate(this));
     setUniformItemSizes(true);
@@ -179,6 +179,8 @@ QModelIndex AppUserList::rowNamed(const QString& name) const {
 }
 
 void AppUserList::refresh() {
+    // The session publishes every language change too.
+    setAccessibleName(S::current().label__players());
     if (!notifier_)
         return;
     const LoginUserState& state = notifier_->state();
