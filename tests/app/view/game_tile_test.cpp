@@ -148,90 +148,91 @@ private slots:
         }
         const double share = double(filled) / double(box.progressBar.width());
         QVERIFY2(share >= least && share <= most, qPrintable(QString::number(share)));
+    }
 
-        // A downloading tile paints its progress block (state, amounts, bar, rate and time left)
-        // and its sensor label apart: on a tile too narrow for both (150 % scaling on a 1366 x 768
-        // screen gives tiles about 150 pixels wide) the label gives way while the download runs.
-        void progressAndSensorLabelDoNotOverlap_data() {
-            QTest::addColumn<int>("width");
-            QTest::addColumn<qreal>("ratio");
-            QTest::addColumn<bool>("labelShown");
-            QTest::newRow("120 px") << 120 << 1.0 << false;
-            QTest::newRow("150 px at 150 %") << 150 << 1.5 << false;
-            QTest::newRow("180 px") << 180 << 1.0 << false;
-            QTest::newRow("216 px (1280 x 720 window)") << 216 << 1.0 << true;
-            QTest::newRow("315 px") << 315 << 1.0 << true;
-            QTest::newRow("315 px at 150 %") << 315 << 1.5 << true;
-        }
-        void progressAndSensorLabelDoNotOverlap() {
-            QFETCH(int, width);
-            QFETCH(qreal, ratio);
-            QFETCH(bool, labelShown);
-            Game withSensor;
-            withSensor.id = 4;
-            withSensor.name = u"Kite Flight"_s;
-            withSensor.sensors = {Sensor(1, u"Depth camera"_s, std::nullopt)};
-            Game withoutSensor = withSensor;
-            withoutSensor.sensors.clear();
-            const auto render = [width, ratio](const Game& game, bool downloading) {
-                GameListModel::Tile tile =
-                    tileIn(downloading ? u"downloading"_s : u"not installed"_s, game);
-                if (downloading) {
-                    tile.progress->totalBytes = 1'240'000'000;
-                    tile.progress->receivedBytes = 26'000'000;
-                    tile.progress->bytesPerSecond = 3'000'000;
-                    tile.progress->secondsLeft = 405;
-                }
-                const QSize size(width, width * 4 / 5);
-                QImage image(size * ratio, QImage::Format_ARGB32);
-                image.setDevicePixelRatio(ratio);
-                image.fill(Qt::white);
-                QPainter painter(&image);
-                GameTilePainter::paint(painter, QRect(QPoint(0, 0), size), tile,
-                                       GameTilePainter::Options{},
-                                       {JsonCacheManager::Lookup::Status::None, {}}, Qt::white);
-                painter.end();
-                return image;
-            };
-            // What the label adds to a downloading tile, and what the progress block adds to a
-            // tile.
-            const QImage both = render(withSensor, true);
-            const QImage progressOnly = render(withoutSensor, true);
-            const QImage neither = render(withoutSensor, false);
-            int labelPixels = 0;
-            QStringList overlap;
-            for (int y = 0; y < both.height(); ++y) {
-                for (int x = 0; x < both.width(); ++x) {
-                    const bool label = both.pixel(x, y) != progressOnly.pixel(x, y);
-                    const bool progress = progressOnly.pixel(x, y) != neither.pixel(x, y);
-                    labelPixels += label;
-                    if (label && progress && overlap.size() < 5)
-                        overlap << QString::number(x) + u',' + QString::number(y);
-                }
+    // A downloading tile paints its progress block (state, amounts, bar, rate and time left)
+    // and its sensor label apart: on a tile too narrow for both (150 % scaling on a 1366 x 768
+    // screen gives tiles about 150 pixels wide) the label gives way while the download runs.
+    void progressAndSensorLabelDoNotOverlap_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("labelShown");
+        QTest::newRow("120 px") << 120 << 1.0 << false;
+        QTest::newRow("150 px at 150 %") << 150 << 1.5 << false;
+        QTest::newRow("180 px") << 180 << 1.0 << false;
+        QTest::newRow("216 px (1280 x 720 window)") << 216 << 1.0 << true;
+        QTest::newRow("315 px") << 315 << 1.0 << true;
+        QTest::newRow("315 px at 150 %") << 315 << 1.5 << true;
+    }
+    void progressAndSensorLabelDoNotOverlap() {
+        QFETCH(int, width);
+        QFETCH(qreal, ratio);
+        QFETCH(bool, labelShown);
+        Game withSensor;
+        withSensor.id = 4;
+        withSensor.name = u"Kite Flight"_s;
+        withSensor.sensors = {Sensor(1, u"Depth camera"_s, std::nullopt)};
+        Game withoutSensor = withSensor;
+        withoutSensor.sensors.clear();
+        const auto render = [width, ratio](const Game& game, bool downloading) {
+            GameListModel::Tile tile =
+                tileIn(downloading ? u"downloading"_s : u"not installed"_s, game);
+            if (downloading) {
+                tile.progress->totalBytes = 1'240'000'000;
+                tile.progress->receivedBytes = 26'000'000;
+                tile.progress->bytesPerSecond = 3'000'000;
+                tile.progress->secondsLeft = 405;
             }
-            QVERIFY2(overlap.isEmpty(), qPrintable(overlap.join(u' ')));
-            QCOMPARE(labelPixels > 0, labelShown);
-        }
-
-    private:
-        static GameListModel::Tile tileIn(const QString& state, const Game& game) {
-            GameListModel::Tile tile;
-            tile.game = &game;
-            tile.open = !state.startsWith(u"closed");
-            tile.downloadStatus =
-                state == u"not installed" || state == u"downloading" || state == u"closed"
-                    ? GameDownloadStatus::NOT_YET
-                : state == u"needs update" || state == u"updating"
-                    ? GameDownloadStatus::NEEDED_TO_UPDATE
-                    : GameDownloadStatus::LATEST;
-            if (state == u"downloading" || state == u"updating") {
-                tile.progress = GameDownloadProgress{};
-                tile.progress->gameId = game.id;
+            const QSize size(width, width * 4 / 5);
+            QImage image(size * ratio, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            GameTilePainter::paint(painter, QRect(QPoint(0, 0), size), tile,
+                                   GameTilePainter::Options{},
+                                   {JsonCacheManager::Lookup::Status::None, {}}, Qt::white);
+            painter.end();
+            return image;
+        };
+        // What the label adds to a downloading tile, and what the progress block adds to a
+        // tile.
+        const QImage both = render(withSensor, true);
+        const QImage progressOnly = render(withoutSensor, true);
+        const QImage neither = render(withoutSensor, false);
+        int labelPixels = 0;
+        QStringList overlap;
+        for (int y = 0; y < both.height(); ++y) {
+            for (int x = 0; x < both.width(); ++x) {
+                const bool label = both.pixel(x, y) != progressOnly.pixel(x, y);
+                const bool progress = progressOnly.pixel(x, y) != neither.pixel(x, y);
+                labelPixels += label;
+                if (label && progress && overlap.size() < 5)
+                    overlap << QString::number(x) + u',' + QString::number(y);
             }
-            tile.updating = state == u"updating";
-            return tile;
         }
-    };
+        QVERIFY2(overlap.isEmpty(), qPrintable(overlap.join(u' ')));
+        QCOMPARE(labelPixels > 0, labelShown);
+    }
 
-    QTEST_MAIN(GameTileTest)
+private:
+    static GameListModel::Tile tileIn(const QString& state, const Game& game) {
+        GameListModel::Tile tile;
+        tile.game = &game;
+        tile.open = !state.startsWith(u"closed");
+        tile.downloadStatus =
+            state == u"not installed" || state == u"downloading" || state == u"closed"
+                ? GameDownloadStatus::NOT_YET
+            : state == u"needs update" || state == u"updating"
+                ? GameDownloadStatus::NEEDED_TO_UPDATE
+                : GameDownloadStatus::LATEST;
+        if (state == u"downloading" || state == u"updating") {
+            tile.progress = GameDownloadProgress{};
+            tile.progress->gameId = game.id;
+        }
+        tile.updating = state == u"updating";
+        return tile;
+    }
+};
+
+QTEST_MAIN(GameTileTest)
 #include "game_tile_test.moc"
