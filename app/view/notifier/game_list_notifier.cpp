@@ -4,13 +4,13 @@
 #include "data/file_download.h"
 #include "data/installation_marker.h"
 #include "data/logger/logger.h"
+#include "data/package_installation.h"
 #include "data/package_unpacker.h"
 #include "domain/exception/file_system_exception.h"
 #include "domain/exception/game_install_exception.h"
 #include "domain/exception/package_exception.h"
 #include "domain/exception/transport_exception.h"
 #include "domain/exception/unpack_cancelled_exception.h"
-#include "support/app_paths.h"
 #include "support/async.h"
 
 #include <QCoroFuture>
@@ -22,21 +22,23 @@
 #include <QRegularExpression>
 #include <QtConcurrent>
 
-#include <atomic>
 #include <cmath>
-#include <deque>
 
 namespace {
 constexpr auto kProgressInterval = std::chrono::milliseconds(500);
-// The rate is measured over this much of the recent past.
-constexpr qint64 kRateWindowMs = 5000;
 
-QString lockPath(const QString& folder, qint64 gameId) {
-    return folder + u'/' + QString::number(gameId) + u"-game.lock";
+// The files of a game's installation: "<id>-game" and its companions.
+PackageInstallation::Files filesOf(const QString& folder, qint64 gameId) {
+    return PackageInstallation::filesOf(folder, QString::number(gameId) + u"-game");
 }
 
-QString archivePath(const QString& folder, qint64 gameId) {
-    return folder + u'/' + QString::number(gameId) + u"-game.zip";
+// The game whose installation an entry of the data folder named `stem` belongs to.
+std::optional<qint64> gameOfStem(const QString& stem) {
+    static const QRegularExpression pattern(QStringLiteral(R"(^(\d+)-game$)"));
+    const QRegularExpressionMatch match = pattern.match(stem);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLongLong();
 }
 
 // Whether `path` lies inside `folder` (after resolving "." and ".."), not merely starts with its
@@ -71,8 +73,6 @@ struct FolderReview {
 // another launcher is working on (it holds their lock) are left alone.
 FolderReview reviewFolder(const QString& folder, const QList<SavedGameBinary>& records,
                           const QSet<qint64>& recorded, const QSet<qint64>& running) {
-    static const QRegularExpression entryName(
-        QStringLiteral(R"(^(\d+)-game(?:\.(zip|zip\.part|partial|old))?$)"));
     QSet<qint64> leftovers;
     QSet<qint64> archives;
     QSet<qint64> folders;
@@ -80,19 +80,19 @@ FolderReview reviewFolder(const QString& folder, const QList<SavedGameBinary>& r
                          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         entries.next();
-        const QRegularExpressionMatch match = entryName.match(entries.fileName());
-        if (!match.hasMatch())
+        const QString name = entries.fileName();
+        const QRegularExpressionMatch match = PackageInstallation::fileName().match(name);
+        const std::optional<qint64> gameId =
+            gameOfStem(match.hasMatch() ? match.captured(1) : name);
+        if (!gameId || running.contains(*gameId))
             continue;
-        const qint64 gameId = match.captured(1).toLongLong();
-        if (running.contains(gameId))
-            continue;
-        const QString suffix = match.captured(2);
+        const QString suffix = match.hasMatch() ? match.captured(2) : QString();
         if (suffix.isEmpty())
-            folders.insert(gameId);
+            folders.insert(*gameId);
         else if (suffix == u"zip")
-            archives.insert(gameId);
+            archives.insert(*gameId);
         else
-            leftovers.insert(gameId);
+            leftovers.insert(*gameId);
     }
 
     FolderReview review;
@@ -104,12 +104,13 @@ FolderReview reviewFolder(const QString& folder, const QList<SavedGameBinary>& r
         }
     };
     for (const qint64 gameId : std::as_const(leftovers)) {
-        QLockFile lock(lockPath(folder, gameId));
+        const PackageInstallation::Files files = filesOf(folder, gameId);
+        QLockFile lock(files.lock);
         if (!lock.tryLock(0))
             continue;
-        const QString target = GameListNotifier::installationPath(folder, gameId);
+        const QString target = files.target;
         attempt([&] {
-            const QString part = archivePath(folder, gameId) + u".part";
+            const QString part = files.archivePart;
             if (QFile::exists(part) && !QFile::remove(part))
                 throw FileSystemException(FileSystemException::Kind::General,
                                           QStringLiteral("Cannot remove a partial download"), part,
@@ -136,11 +137,12 @@ FolderReview reviewFolder(const QString& folder, const QList<SavedGameBinary>& r
     for (const qint64 gameId : std::as_const(archives)) {
         if (installed.contains(gameId))
             continue;
-        QLockFile lock(lockPath(folder, gameId));
+        const PackageInstallation::Files files = filesOf(folder, gameId);
+        QLockFile lock(files.lock);
         if (!lock.tryLock(0))
             continue;
         attempt([&] {
-            const QString archive = archivePath(folder, gameId);
+            const QString archive = files.archive;
             if (!QFile::remove(archive))
                 throw FileSystemException(FileSystemException::Kind::General,
                                           QStringLiteral("Cannot remove a package archive"),
@@ -160,47 +162,28 @@ FolderReview reviewFolder(const QString& folder, const QList<SavedGameBinary>& r
 struct GameListNotifier::Job {
     qint64 gameId = 0;
     QString gameName;
-    std::unique_ptr<QLockFile> lock;
-    std::shared_ptr<FileDownload> download;
-    PackageUnpacker::CancelFlag unpackCancelled = std::make_shared<std::atomic_bool>(false);
-    bool cancelled = false;
+    std::unique_ptr<PackageInstallation> installation;
     bool installing = false;
-    // (milliseconds, bytes on disk) of the last few seconds, oldest first.
-    std::deque<std::pair<qint64, qint64>> samples;
-    QElapsedTimer clock;
+
+    bool isCancelled() const { return installation && installation->isCancelled(); }
 
     // The progress now, with a new sample in the rate window (so called once per refresh).
     GameDownloadProgress sampleProgress() {
         GameDownloadProgress progress;
         progress.gameId = gameId;
-        if (!download)
+        if (!installation || !installation->isOpen())
             return progress;
-        const std::optional<qint64> total = download->total();
-        progress.totalBytes = total;
-        progress.receivedBytes = download->received();
         if (installing) {
             progress.installing = true;
-            progress.receivedBytes = total.value_or(progress.receivedBytes);
+            progress.totalBytes = installation->total();
+            progress.receivedBytes = installation->total().value_or(installation->received());
             return progress;
         }
-        if (!clock.isValid())
-            clock.start();
-        const qint64 now = clock.elapsed();
-        // A download that started over has nothing in common with the earlier measures.
-        if (!samples.empty() && samples.back().second > progress.receivedBytes)
-            samples.clear();
-        samples.emplace_back(now, progress.receivedBytes);
-        while (samples.size() > 2 && now - samples.front().first > kRateWindowMs)
-            samples.pop_front();
-        const qint64 spanMs = samples.back().first - samples.front().first;
-        if (spanMs > 0) {
-            const qint64 bytes = samples.back().second - samples.front().second;
-            progress.bytesPerSecond = bytes * 1000 / spanMs;
-        }
-        if (total && progress.bytesPerSecond > 0) {
-            const qint64 left = std::max<qint64>(0, *total - progress.receivedBytes);
-            progress.secondsLeft = (left + progress.bytesPerSecond - 1) / progress.bytesPerSecond;
-        }
+        const PackageInstallation::Progress sampled = installation->sampleProgress();
+        progress.totalBytes = sampled.total;
+        progress.receivedBytes = sampled.received;
+        progress.bytesPerSecond = sampled.bytesPerSecond;
+        progress.secondsLeft = sampled.secondsLeft;
         return progress;
     }
 };
@@ -400,12 +383,7 @@ QString GameListNotifier::installationPath(const QString& folder, qint64 gameId)
 }
 
 QCoro::Task<QString> GameListNotifier::documentDir() {
-    const QString folder = AppPaths::cacheDir();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        throw FileSystemException(FileSystemException::Kind::General,
-                                  QStringLiteral("Unable to get application cache directory"),
-                                  folder, {});
-    co_return folder;
+    co_return co_await PackageInstallation::dataFolder();
 }
 
 QCoro::Task<void> GameListNotifier::gameDlHistory(qint64 gameId) {
@@ -437,20 +415,17 @@ QCoro::Task<void> GameListNotifier::downloadBinary(qint64 gameId,
         job->gameName = game.name;
         startOwned(gameDlHistory(gameId));
 
+        // (Nothing waits here: no cancel can come before the installation exists.)
         const QString folder = co_await documentDir();
-        if (job->cancelled)
-            throw DownloadCancelledException();
+        job->installation = std::make_unique<PackageInstallation>(
+            downloader_, game.latestBinary.binaryUrl.toString(), filesOf(folder, gameId));
         // Two launchers on this machine must not write the same files.
-        job->lock = std::make_unique<QLockFile>(lockPath(folder, gameId));
-        if (!job->lock->tryLock(0))
-            throw InstallationBusyException(lockPath(folder, gameId));
-
-        job->download = std::make_shared<FileDownload>(
-            downloader_, game.latestBinary.binaryUrl.toString(), archivePath(folder, gameId));
-        co_await job->download->open();
+        if (!job->installation->lock())
+            throw InstallationBusyException(job->installation->files().lock);
+        co_await job->installation->open();
         GameDownloadProgress opened;
         opened.gameId = gameId;
-        opened.totalBytes = job->download->total();
+        opened.totalBytes = job->installation->total();
         edit([&](GameListState& state) { state.gameProgress.insert(gameId, opened); });
         if (!progressRefresh_.isActive())
             progressRefresh_.start();
@@ -467,12 +442,8 @@ QCoro::Task<void> GameListNotifier::receiveAndInstall(std::shared_ptr<Job> job, 
                                                       std::function<void()> onCompleted) {
     const auto keep = keepAlive();
     std::exception_ptr failure;
-    bool archived = false;
     try {
-        co_await job->download->finish();
-        archived = true;
-        if (job->cancelled)
-            throw DownloadCancelledException();
+        co_await job->installation->receive();
         job->installing = true;
         refreshProgress();
         const SavedGameBinary record = co_await locateGameBinary(job, game, folder);
@@ -482,9 +453,10 @@ QCoro::Task<void> GameListNotifier::receiveAndInstall(std::shared_ptr<Job> job, 
     }
     // The archive is kept only beside the installation it made; a failed one would hold the space
     // the user needs.
-    if (failure && archived && !QFile::remove(archivePath(folder, game.id)))
+    const QString archive = job->installation->files().archive;
+    if (failure && job->installation->hasArchive() && !QFile::remove(archive))
         log().info(u"The archive of a failed installation stays until the next reconciliation: " +
-                   archivePath(folder, game.id));
+                   archive);
     endJob(job, failure);
     if (onCompleted && !isRetired())
         onCompleted();
@@ -493,7 +465,7 @@ QCoro::Task<void> GameListNotifier::receiveAndInstall(std::shared_ptr<Job> job, 
 QCoro::Task<SavedGameBinary> GameListNotifier::locateGameBinary(std::shared_ptr<Job> job, Game game,
                                                                 QString folder) {
     const QString target = installationPath(folder, game.id);
-    co_await PackageUnpacker::unpack(archivePath(folder, game.id), target, job->unpackCancelled);
+    co_await job->installation->unpack();
     SavedGameBinary record{
         .id = game.id, .version = game.latestBinary.version, .binaryPath = target};
     if (!record.exeFile()) {
@@ -525,9 +497,9 @@ QCoro::Task<void> GameListNotifier::saveBinary(SavedGameBinary record) {
 void GameListNotifier::endJob(const std::shared_ptr<Job>& job, std::exception_ptr failure) {
     if (jobs_.value(job->gameId) == job)
         jobs_.remove(job->gameId);
-    job->download.reset();
-    if (job->lock)
-        job->lock->unlock();
+    const bool cancelled = job->isCancelled();
+    // Lets go of the download and the lock.
+    job->installation.reset();
     edit([&](GameListState& state) {
         state.gameProgress.remove(job->gameId);
         state.gameUpdating.remove(job->gameId);
@@ -535,7 +507,7 @@ void GameListNotifier::endJob(const std::shared_ptr<Job>& job, std::exception_pt
     if (jobs_.isEmpty())
         progressRefresh_.stop();
     emit downloadEnded(job->gameId);
-    if (!failure || job->cancelled)
+    if (!failure || cancelled)
         return;
     try {
         std::rethrow_exception(failure);
@@ -555,7 +527,7 @@ void GameListNotifier::refreshProgress() {
     }
     edit([this](GameListState& state) {
         for (const auto& job : std::as_const(jobs_)) {
-            if (job->download)
+            if (job->installation && job->installation->isOpen())
                 state.gameProgress.insert(job->gameId, job->sampleProgress());
         }
     });
@@ -586,12 +558,8 @@ QCoro::Task<void> GameListNotifier::updateAllBinaries() {
 
 void GameListNotifier::cancelDownload(qint64 gameId) {
     const std::shared_ptr<Job> job = jobs_.value(gameId);
-    if (!job || job->cancelled)
-        return;
-    job->cancelled = true;
-    job->unpackCancelled->store(true);
-    if (job->download)
-        job->download->cancel();
+    if (job && job->installation)
+        job->installation->cancel();
 }
 
 void GameListNotifier::forgetInstallation(qint64 gameId) {

@@ -1,21 +1,18 @@
 #include "view/notifier/platform_info_state_notifier.h"
 
 #include "data/app_phase.h"
-#include "data/file_download.h"
 #include "data/logger/logger.h"
-#include "data/package_unpacker.h"
+#include "data/package_installation.h"
 #include "domain/exception/platform_update_exception.h"
 #include "domain/exception/tovalin_exception.h"
 #include "l10n/s.h"
 #include "support/async.h"
 #include "support/detached_process.h"
 #include "support/installer_trust.h"
-#include "view/notifier/game_list_notifier.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
-#include <QLockFile>
 
 #include <chrono>
 
@@ -24,8 +21,6 @@ QString lockPath(const QString& dataDir) {
     return dataDir + QStringLiteral("/tovalin-base.lock");
 }
 
-// Downloaded beside the release folder, which the unpacking replaces as a whole, and moved into it
-// afterwards.
 QString downloadPath(const QString& dataDir) {
     return dataDir + QStringLiteral("/tovalin-base.zip");
 }
@@ -144,21 +139,23 @@ QCoro::Task<void> PlatformInfoStateNotifier::download() {
 
 QCoro::Task<QString> PlatformInfoStateNotifier::receiveAndUnpack(QUrl url) {
     checkReleaseUrl(url);
-    const QString dataDir = co_await GameListNotifier::documentDir();
+    const QString dataDir = co_await PackageInstallation::dataFolder();
+    // The archive arrives beside the release folder, which the unpacking replaces as a whole, and
+    // moves into it afterwards.
+    const QString downloaded = downloadPath(dataDir);
+    PackageInstallation installation(downloader_, url.toString(),
+                                     PackageInstallation::Files{lockPath(dataDir), downloaded,
+                                                                downloaded + u".part",
+                                                                releaseDir(dataDir)});
     // Two launchers on this machine must not write the same files.
-    QLockFile lock(lockPath(dataDir));
-    if (!lock.tryLock(0))
+    if (!installation.lock())
         throw TovalinException(std::nullopt, S::current().error__release_busy(),
                                u"Another launcher holds " + lockPath(dataDir));
-    const QString downloaded = downloadPath(dataDir);
-    {
-        FileDownload file(downloader_, url.toString(), downloaded);
-        co_await file.open();
-        co_await file.finish();
-    }
+    co_await installation.open();
+    co_await installation.receive();
     const QString folder = releaseDir(dataDir);
     try {
-        co_await PackageUnpacker::unpack(downloaded, folder);
+        co_await installation.unpack();
     } catch (...) {
         QFile::remove(downloaded);
         throw;
