@@ -1,5 +1,6 @@
 #include "data/package_installation.h"
 
+#include "data/logger/logger.h"
 #include "domain/exception/file_system_exception.h"
 #include "support/app_paths.h"
 
@@ -62,7 +63,19 @@ QCoro::Task<void> PackageInstallation::receive() {
 }
 
 QCoro::Task<UnpackResult> PackageInstallation::unpack(const QString& archive) {
-    co_return co_await PackageUnpacker::unpack(archive, files_.target, cancelled_);
+    const UnpackResult result =
+        co_await PackageUnpacker::unpack(archive, files_.target, cancelled_, unpacking_);
+    if (result.skipped > 0)
+        log().info(QStringLiteral("Unpacking %1 skipped %2 entries the safety rules refuse: %3")
+                       .arg(archive)
+                       .arg(result.skipped)
+                       .arg(result.skippedEntries.join(QStringLiteral(", "))));
+    co_return result;
+}
+
+std::pair<qint64, qint64> PackageInstallation::unpacked() const {
+    return {unpacking_->written.load(std::memory_order_relaxed),
+            unpacking_->total.load(std::memory_order_relaxed)};
 }
 
 void PackageInstallation::cancel() {

@@ -70,6 +70,8 @@ public:
     bool isCancelled() const { return cancelled_->load(); }
 
     bool isOpen() const { return download_ != nullptr; }
+    // Bytes unpacked so far and the archive's declared content (0 before the unpacking begins).
+    std::pair<qint64, qint64> unpacked() const;
     bool hasArchive() const { return archived_; }
     std::optional<qint64> total() const;
     // Bytes of the archive on disk so far.
@@ -85,6 +87,7 @@ private:
     QLockFile lock_;
     std::shared_ptr<FileDownload> download_;
     PackageUnpacker::CancelFlag cancelled_ = std::make_shared<std::atomic_bool>(false);
+    std::shared_ptr<UnpackProgress> unpacking_ = std::make_shared<UnpackProgress>();
     bool archived_ = false;
     // (milliseconds, bytes on disk) of the last few seconds, oldest first.
     std::deque<std::pair<qint64, qint64>> samples_;

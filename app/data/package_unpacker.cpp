@@ -357,9 +357,9 @@ private:
 class Extraction {
 public:
     Extraction(const QString& archivePath, const QString& folder, qint64 declaredBytes,
-               const std::atomic_bool* cancel)
+               const std::atomic_bool* cancel, UnpackProgress* progress)
         : archivePath_(archivePath), root_(QFileInfo(folder).canonicalFilePath()),
-          declaredBytes_(declaredBytes), cancel_(cancel) {
+          declaredBytes_(declaredBytes), cancel_(cancel), progress_(progress) {
         if (root_.isEmpty())
             throw fileFailure(QStringLiteral("Cannot open the unpacking folder"), folder,
                               std::make_error_code(std::errc::no_such_file_or_directory));
@@ -369,10 +369,13 @@ public:
         const Archive archive = openArchive(archivePath_, dataBlockSize);
         while (struct archive_entry* entry = nextEntry(archive.get(), archivePath_)) {
             throwIfCancelled(cancel_);
-            if (write(archive.get(), entry))
+            if (write(archive.get(), entry)) {
                 ++result_.files;
-            else
+            } else {
                 ++result_.skipped;
+                if (result_.skippedEntries.size() < UnpackResult::kMaxNamed)
+                    result_.skippedEntries.append(entryPath(entry));
+            }
         }
         return result_;
     }
@@ -503,6 +506,8 @@ private:
             if (file.write(static_cast<const char*>(block), qint64(size)) != qint64(size))
                 throw fileFailure(QStringLiteral("Cannot write a file of the package"), path, file);
             result_.bytes += qint64(size);
+            if (progress_)
+                progress_->written.store(result_.bytes, std::memory_order_relaxed);
             // The free space was checked against the declared sizes.
             if (result_.bytes > declaredBytes_)
                 throw PackageException(u"The package '" + archivePath_ +
@@ -520,6 +525,7 @@ private:
     QString root_;
     qint64 declaredBytes_;
     const std::atomic_bool* cancel_;
+    UnpackProgress* progress_;
     UnpackResult result_;
     // Relative paths known to be real folders (not reached through a link): no need to look.
     QSet<QString> folders_;
@@ -572,12 +578,13 @@ struct WorkerOutcome {
 } // namespace
 
 QCoro::Task<UnpackResult> PackageUnpacker::unpack(QString archivePath, QString targetDir,
-                                                  CancelFlag cancel) {
+                                                  CancelFlag cancel,
+                                                  std::shared_ptr<UnpackProgress> progress) {
     // Failures travel back by hand: QtConcurrent would wrap anything but a QException.
-    QFuture<WorkerOutcome> future = QtConcurrent::run([archivePath, targetDir, cancel] {
+    QFuture<WorkerOutcome> future = QtConcurrent::run([archivePath, targetDir, cancel, progress] {
         WorkerOutcome outcome;
         try {
-            outcome.result = unpackNow(archivePath, targetDir, cancel.get());
+            outcome.result = unpackNow(archivePath, targetDir, cancel.get(), progress.get());
         } catch (...) {
             outcome.error = std::current_exception();
         }
@@ -590,7 +597,7 @@ QCoro::Task<UnpackResult> PackageUnpacker::unpack(QString archivePath, QString t
 }
 
 UnpackResult PackageUnpacker::unpackNow(const QString& archivePath, const QString& targetDir,
-                                        const std::atomic_bool* cancel) {
+                                        const std::atomic_bool* cancel, UnpackProgress* progress) {
     throwIfCancelled(cancel);
     const QString folder = realFolder(targetDir);
     const FolderLock lock(folder, cancel);
@@ -607,7 +614,10 @@ UnpackResult PackageUnpacker::unpackNow(const QString& archivePath, const QStrin
         if (!QDir().mkpath(partial))
             throw fileFailure(QStringLiteral("Cannot create the unpacking folder"), partial,
                               std::make_error_code(std::errc::io_error));
-        const UnpackResult result = Extraction(archivePath, partial, needed, cancel).run();
+        if (progress)
+            progress->total.store(needed, std::memory_order_relaxed);
+        const UnpackResult result =
+            Extraction(archivePath, partial, needed, cancel, progress).run();
         throwIfCancelled(cancel);
         swapIn(partial, folder);
         return result;

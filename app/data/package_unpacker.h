@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -10,8 +11,19 @@ struct UnpackResult {
     qint64 files = 0;   // entries written (files, folders, kept symlinks)
     qint64 skipped = 0; // entries refused by the safety rules
     qint64 bytes = 0;   // bytes of file content written
+    // The names of the refused entries as the archive gives them, the first kMaxNamed of them.
+    QStringList skippedEntries;
+    static constexpr qsizetype kMaxNamed = 50;
 
     bool operator==(const UnpackResult&) const = default;
+};
+
+// How far an unpacking on a worker thread has come, read from any thread.
+struct UnpackProgress {
+    // Bytes of file content written so far.
+    std::atomic<qint64> written{0};
+    // The archive's declared content, known once the unpacking has begun (0 before).
+    std::atomic<qint64> total{0};
 };
 
 // Unpacks a ZIP package (a game, or a launcher release) into a folder, all or nothing: the
@@ -34,11 +46,14 @@ public:
     // FileSystemException; a cancel: UnpackCancelledException) removes the partial folder and
     // leaves targetDir as it was. When targetDir is a link to a folder, the link stays and the
     // folder it names is replaced. Unpackings into the same folder run one after the other.
+    // `progress`, when given, follows the bytes written.
     static QCoro::Task<UnpackResult> unpack(QString archivePath, QString targetDir,
-                                            CancelFlag cancel = {});
+                                            CancelFlag cancel = {},
+                                            std::shared_ptr<UnpackProgress> progress = {});
     // The same, blocking, on the calling thread (the worker's body; benchmarks).
     static UnpackResult unpackNow(const QString& archivePath, const QString& targetDir,
-                                  const std::atomic_bool* cancel = nullptr);
+                                  const std::atomic_bool* cancel = nullptr,
+                                  UnpackProgress* progress = nullptr);
     // Removes what an interrupted unpack of `targetDir` left: targetDir + ".partial" and
     // targetDir + ".old" (never targetDir itself). If targetDir is missing but targetDir + ".old"
     // exists (a crash between the two renames), the old folder is renamed back instead.

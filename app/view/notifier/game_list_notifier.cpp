@@ -174,9 +174,12 @@ struct GameListNotifier::Job {
         if (!installation || !installation->isOpen())
             return progress;
         if (installing) {
+            // While unpacking, the bar and the amounts follow the content written into place.
             progress.installing = true;
-            progress.totalBytes = installation->total();
-            progress.receivedBytes = installation->total().value_or(installation->received());
+            const auto [written, total] = installation->unpacked();
+            progress.totalBytes = total > 0 ? std::optional<qint64>(total) : installation->total();
+            progress.receivedBytes =
+                total > 0 ? written : installation->total().value_or(installation->received());
             return progress;
         }
         const PackageInstallation::Progress sampled = installation->sampleProgress();

@@ -86,9 +86,16 @@ private slots:
         QFETCH(bool, elsewhere);
         ZipWriter::write(archive(), {ZipWriter::file(u"Game.exe"_s, "program", 0755),
                                      ZipWriter::file(name, "entry")});
-        const UnpackResult result = PackageUnpacker::unpackNow(archive(), target());
+        UnpackProgress progress;
+        const UnpackResult result =
+            PackageUnpacker::unpackNow(archive(), target(), nullptr, &progress);
 
         const bool written = kWindows ? onWindows : elsewhere;
+        // The log names what was refused; the progress ends at what was written.
+        QCOMPARE(result.skippedEntries,
+                 written ? QStringList() : QStringList{QString(name).replace(u'\\', u'/')});
+        QCOMPARE(progress.written.load(), result.bytes);
+        QCOMPARE(progress.total.load(), qint64(12)); // declared: "program" and "entry"
         QStringList expected{u"Game.exe=program"_s};
         if (written)
             expected << QString(name).replace(u'\\', u'/') + u"=entry"_s;

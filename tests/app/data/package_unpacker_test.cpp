@@ -373,7 +373,7 @@ private slots:
         const UnpackResult result =
             TestSupport::runTask(PackageUnpacker::unpack(archive(), target()));
 
-        QCOMPARE(result, (UnpackResult{1, 0, 11}));
+        QCOMPARE(result, (UnpackResult{1, 0, 11, {}}));
         QCOMPARE(tree(target()), QStringList{QStringLiteral("Game.exe 0755 new program")});
         QVERIFY(!QFileInfo::exists(target() + u".partial"));
         QVERIFY(!QFileInfo::exists(target() + u".old"));
