@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 std::optional<std::chrono::milliseconds>& retryPauseOverride() {
     static std::optional<std::chrono::milliseconds> pause;
@@ -24,7 +26,6 @@ std::chrono::milliseconds pauseBeforeTry(int tried) {
 }
 
 // Check the free space again after this much of a body without a length.
-constexpr qint64 kSpaceCheckInterval = 64 * 1024 * 1024;
 
 // The URL as failures name it: without its query or user info, which may hold a signature.
 QString shown(const QString& url) {
@@ -42,8 +43,9 @@ void FileDownload::setRetryPauseForTesting(std::optional<std::chrono::millisecon
 }
 
 FileDownload::FileDownload(std::shared_ptr<BinaryDownloader> downloader, QString url,
-                           QString finalPath)
-    : downloader_(std::move(downloader)), url_(std::move(url)), finalPath_(std::move(finalPath)) {
+                           QString finalPath, qint64 unknownLengthCeiling)
+    : downloader_(std::move(downloader)), url_(std::move(url)), finalPath_(std::move(finalPath)),
+      unknownLengthCeiling_(unknownLengthCeiling) {
     part_.setFileName(partPath());
 }
 
@@ -75,12 +77,11 @@ QCoro::Task<void> FileDownload::open() {
         const BinaryResponse response = co_await downloader_->download(url_);
         throwIfCancelled();
         accept(response);
-        if (total_) {
-            const QString folder = QFileInfo(finalPath_).absolutePath();
-            const qint64 available = DiskSpace::available(folder);
-            if (*total_ > available)
-                throw InsufficientSpaceException(*total_, available, folder);
-        }
+        const QString folder = QFileInfo(finalPath_).absolutePath();
+        const qint64 available = DiskSpace::available(folder);
+        if (total_ && *total_ > available)
+            throw InsufficientSpaceException(*total_, available, folder);
+        unknownLengthBudget_ = std::min(unknownLengthCeiling_, available / 2);
         if (!part_.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw writeFailure(QStringLiteral("Cannot open file"), part_);
     } catch (...) {
@@ -184,19 +185,9 @@ QCoro::Task<void> FileDownload::receiveBody() {
                 QStringLiteral("Download of %1 failed: more than the announced %2 bytes arrived")
                     .arg(shown(url_))
                     .arg(*total_));
-        if (!total_) {
-            receivedSinceSpaceCheck_ += chunk->size();
-            if (receivedSinceSpaceCheck_ >= kSpaceCheckInterval) {
-                receivedSinceSpaceCheck_ = 0;
-                checkSpaceForUnknownLength();
-            }
-        }
+        // A body without a length (or without an end) never fills the disk.
+        if (!total_ && received_ > unknownLengthBudget_)
+            throw InsufficientSpaceException(received_, unknownLengthBudget_,
+                                             QFileInfo(finalPath_).absolutePath());
     }
-}
-
-void FileDownload::checkSpaceForUnknownLength() {
-    const QString folder = QFileInfo(finalPath_).absolutePath();
-    const qint64 available = DiskSpace::available(folder);
-    if (available < kReserveBytes)
-        throw InsufficientSpaceException(received_ + kReserveBytes, received_ + available, folder);
 }

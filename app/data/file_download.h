@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <chrono>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -25,10 +24,13 @@ public:
 class FileDownload {
 public:
     static constexpr int kRetries = 3;
-    // A body without a length stops before the free space of its volume falls below this.
-    static constexpr qint64 kReserveBytes = 1'000'000'000;
+    // A body without a length may take at most half of the free space its volume had when the
+    // download began, and at most this much: a game package, a launcher release.
+    static constexpr qint64 kPackageCeilingBytes = 16LL * 1024 * 1024 * 1024;
+    static constexpr qint64 kReleaseCeilingBytes = 2LL * 1024 * 1024 * 1024;
 
-    FileDownload(std::shared_ptr<BinaryDownloader> downloader, QString url, QString finalPath);
+    FileDownload(std::shared_ptr<BinaryDownloader> downloader, QString url, QString finalPath,
+                 qint64 unknownLengthCeiling = kPackageCeilingBytes);
     // Removes the ".part" file of a download that did not finish.
     ~FileDownload();
     FileDownload(const FileDownload&) = delete;
@@ -61,7 +63,6 @@ private:
     // Takes the answer that `request` brought (the first, or one after a cut).
     void accept(const BinaryResponse& response);
     QCoro::Task<void> receiveBody();
-    void checkSpaceForUnknownLength();
     void throwIfCancelled() const;
     void discardPart();
 
@@ -72,8 +73,9 @@ private:
     std::shared_ptr<ByteStream> body_;
     std::optional<qint64> total_;
     qint64 received_ = 0;
-    // Checked with the first chunk, then every so often.
-    qint64 receivedSinceSpaceCheck_ = std::numeric_limits<qint64>::max() / 2;
+    qint64 unknownLengthCeiling_;
+    // What a body without a length may take; set when the download opens.
+    qint64 unknownLengthBudget_ = 0;
     bool resumable_ = false;
     QByteArray validator_;
     bool cancelled_ = false;

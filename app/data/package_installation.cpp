@@ -33,9 +33,9 @@ const QRegularExpression& PackageInstallation::fileName() {
 }
 
 PackageInstallation::PackageInstallation(std::shared_ptr<BinaryDownloader> downloader, QString url,
-                                         Files files)
+                                         Files files, qint64 unknownLengthCeiling)
     : downloader_(std::move(downloader)), url_(std::move(url)), files_(std::move(files)),
-      lock_(files_.lock) {}
+      unknownLengthCeiling_(unknownLengthCeiling), lock_(files_.lock) {}
 
 PackageInstallation::~PackageInstallation() {
     download_.reset();
@@ -49,7 +49,8 @@ bool PackageInstallation::lock() {
 QCoro::Task<void> PackageInstallation::open() {
     if (isCancelled())
         throw DownloadCancelledException();
-    download_ = std::make_shared<FileDownload>(downloader_, url_, files_.archive);
+    download_ =
+        std::make_shared<FileDownload>(downloader_, url_, files_.archive, unknownLengthCeiling_);
     co_await download_->open();
 }
 

@@ -50,7 +50,9 @@ public:
         std::optional<qint64> secondsLeft;
     };
 
-    PackageInstallation(std::shared_ptr<BinaryDownloader> downloader, QString url, Files files);
+    // `unknownLengthCeiling`: the most a body without a length may take (see FileDownload).
+    PackageInstallation(std::shared_ptr<BinaryDownloader> downloader, QString url, Files files,
+                        qint64 unknownLengthCeiling = FileDownload::kPackageCeilingBytes);
     // Another launcher's lock stays untouched; this one's is let go.
     ~PackageInstallation();
     PackageInstallation(const PackageInstallation&) = delete;
@@ -84,6 +86,7 @@ private:
     std::shared_ptr<BinaryDownloader> downloader_;
     QString url_;
     Files files_;
+    qint64 unknownLengthCeiling_;
     QLockFile lock_;
     std::shared_ptr<FileDownload> download_;
     PackageUnpacker::CancelFlag cancelled_ = std::make_shared<std::atomic_bool>(false);

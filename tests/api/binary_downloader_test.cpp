@@ -9,6 +9,7 @@
 #include "data/file_download.h"
 #include "data/network_byte_stream.h"
 #include "domain/exception/file_system_exception.h"
+#include "domain/exception/insufficient_space_exception.h"
 #include "domain/exception/transport_exception.h"
 #include "support/task_runner.h"
 
@@ -236,6 +237,30 @@ private slots:
             QVERIFY2(!text.contains(u"secret"_s), failure.what());
             QCOMPARE(failure.httpStatus(), status < 0 ? std::nullopt : std::optional<int>(status));
         }
+    }
+
+    // A body without a length and without an end stops at its ceiling (or at half the free space,
+    // whichever is less) with the space failure, and leaves nothing behind.
+    void endlessBodyStopsAtItsCeiling() {
+        ScriptedAnswer endless;
+        endless.contentType = "application/zip";
+        endless.body = QByteArray(4096, 'z');
+        endless.endless = true;
+        const QString path = u"/endless.zip"_s;
+        env_->server().setScriptedAnswer(u"GET"_s, path, endless);
+        QTemporaryDir folder;
+        const QString target = folder.filePath(u"package.zip"_s);
+        FileDownload download(std::make_shared<BinaryDownloader>(ApiClient::network()),
+                              env_->baseUrl() + path, target, 100'000);
+        TestSupport::runTask(download.open());
+        QCOMPARE(download.total(), std::nullopt);
+        try {
+            TestSupport::runTask(download.finish());
+            QFAIL("no failure");
+        } catch (const InsufficientSpaceException&) {
+        }
+        QVERIFY(download.received() > 100'000 && download.received() < 1'000'000);
+        QVERIFY(!QFile::exists(target) && !QFile::exists(download.partPath()));
     }
 
     // A download cut off in the middle is tried again, but not after the server has refused the

@@ -642,7 +642,7 @@ private slots:
         QTest::newRow("announced length shorter than the body") << u"short"_s << u"package"_s;
         QTest::newRow("broken archive") << u"broken"_s << u"package"_s;
         QTest::newRow("no disk space for the announced length") << u"space"_s << u"space"_s;
-        QTest::newRow("no length, free space below the reserve") << u"endless"_s << u"space"_s;
+        QTest::newRow("no length, body past half the free space") << u"endless"_s << u"space"_s;
     }
     void failedDownloadsLeaveNothingAndCanBeRetried() {
         QFETCH(QString, how);
@@ -661,7 +661,7 @@ private slots:
             scenario({{"failing_package", "broken-zip"}});
         else if (how == u"endless") {
             scenario({{"no_content_length", true}});
-            DiskSpace::setAvailableForTesting(FileDownload::kReserveBytes - 1);
+            DiskSpace::setAvailableForTesting(100);
         } else
             DiskSpace::setAvailableForTesting(10);
 
@@ -681,6 +681,17 @@ private slots:
         // Offered again, and now it works.
         server().setScenario(DevScenario{});
         DiskSpace::setAvailableForTesting(std::nullopt);
+        install(kBalloonPop);
+        QVERIFY(recordOf(kBalloonPop));
+        QVERIFY(unhandled_.isEmpty());
+    }
+
+    // A small package without a length installs on a disk with little room: nothing is refused
+    // before the first byte for want of a length.
+    void packageWithoutALengthInstallsOnANearlyFullDisk() {
+        scenario({{"no_content_length", true}});
+        DiskSpace::setAvailableForTesting(50'000'000);
+        createLoaded();
         install(kBalloonPop);
         QVERIFY(recordOf(kBalloonPop));
         QVERIFY(unhandled_.isEmpty());

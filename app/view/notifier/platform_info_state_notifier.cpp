@@ -146,7 +146,8 @@ QCoro::Task<QString> PlatformInfoStateNotifier::receiveAndUnpack(QUrl url) {
     PackageInstallation installation(downloader_, url.toString(),
                                      PackageInstallation::Files{lockPath(dataDir), downloaded,
                                                                 downloaded + u".part",
-                                                                releaseDir(dataDir)});
+                                                                releaseDir(dataDir)},
+                                     FileDownload::kReleaseCeilingBytes);
     // Two launchers on this machine must not write the same files.
     if (!installation.lock())
         throw TovalinException(std::nullopt, S::current().error__release_busy(),
