@@ -6,6 +6,11 @@
 #include <QNetworkReply>
 
 namespace {
+std::optional<std::chrono::milliseconds>& silenceOverride() {
+    static std::optional<std::chrono::milliseconds> limit;
+    return limit;
+}
+
 HttpGetRequest fileRequest(const QString& url, qint64 offset, QByteArray validator) {
     HttpGetRequest request;
     request.url = QUrl(url);
@@ -14,9 +19,14 @@ HttpGetRequest fileRequest(const QString& url, qint64 offset, QByteArray validat
     request.readBufferBytes = BinaryDownloader::kReadBufferBytes;
     request.pieceBytes = NetworkByteStream::kFilePieceBytes;
     request.asStored = true;
+    request.silenceLimit = silenceOverride().value_or(BinaryDownloader::kSilenceLimit);
     return request;
 }
 } // namespace
+
+void BinaryDownloader::setSilenceLimitForTesting(std::optional<std::chrono::milliseconds> limit) {
+    silenceOverride() = limit;
+}
 
 QCoro::Task<BinaryResponse> BinaryDownloader::download(QString url) {
     return HttpGet::open(network_, fileRequest(url, 0, {}));

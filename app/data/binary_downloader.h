@@ -6,6 +6,9 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <chrono>
+#include <optional>
+
 class QNetworkAccessManager;
 
 // Fetches game packages and launcher releases: a plain GET through `network`, without the
@@ -15,6 +18,10 @@ public:
     // What may wait in memory when the disk is slower than the network: the transfer pauses until
     // the reader has taken it.
     static constexpr qint64 kReadBufferBytes = 8 * 1024 * 1024;
+    // A transfer from which nothing arrives for this long has stalled: it fails (and a download is
+    // tried again).
+    static constexpr std::chrono::seconds kSilenceLimit{30};
+    static void setSilenceLimitForTesting(std::optional<std::chrono::milliseconds> limit);
 
     explicit BinaryDownloader(QNetworkAccessManager& network) : network_(network) {}
     virtual ~BinaryDownloader() = default;

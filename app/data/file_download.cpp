@@ -19,6 +19,11 @@ std::optional<std::chrono::milliseconds>& retryPauseOverride() {
 
 // 1 s, 2 s, 4 s: long enough for a dropped connection to come back, short enough to be
 // unnoticed beside a download of minutes.
+std::optional<std::chrono::milliseconds>& slowWindowOverride() {
+    static std::optional<std::chrono::milliseconds> window;
+    return window;
+}
+
 std::chrono::milliseconds pauseBeforeTry(int tried) {
     if (const auto pause = retryPauseOverride())
         return *pause;
@@ -172,11 +177,30 @@ QCoro::Task<void> FileDownload::finish() {
     }
 }
 
+void FileDownload::setSlowWindowForTesting(std::optional<std::chrono::milliseconds> window) {
+    slowWindowOverride() = window;
+}
+
 QCoro::Task<void> FileDownload::receiveBody() {
     // The stream stays alive while this waits, whatever happens to the member.
     const std::shared_ptr<ByteStream> body = body_;
+    const qint64 windowMs = slowWindowOverride().value_or(kSlowWindow).count();
+    QElapsedTimer window;
+    window.start();
+    qint64 windowStart = received_;
     while (const std::optional<QByteArray> chunk = co_await body->next()) {
         throwIfCancelled();
+        // A trickle (a byte now and then) is no download either.
+        if (window.elapsed() >= windowMs) {
+            if (received_ + chunk->size() - windowStart < kSlowWindowBytes)
+                throw TransportException(
+                    QStringLiteral("Download of %1 failed: less than %2 bytes arrived in %3 ms")
+                        .arg(shown(url_))
+                        .arg(kSlowWindowBytes)
+                        .arg(windowMs));
+            window.restart();
+            windowStart = received_ + chunk->size();
+        }
         if (part_.write(*chunk) != chunk->size())
             throw writeFailure(QStringLiteral("Cannot write file"), part_);
         received_ += chunk->size();

@@ -28,6 +28,11 @@ public:
     // download began, and at most this much: a game package, a launcher release.
     static constexpr qint64 kPackageCeilingBytes = 16LL * 1024 * 1024 * 1024;
     static constexpr qint64 kReleaseCeilingBytes = 2LL * 1024 * 1024 * 1024;
+    // A body that brings less than this in a window of this length has stalled: the try fails
+    // and the next one resumes.
+    static constexpr qint64 kSlowWindowBytes = 1024;
+    static constexpr std::chrono::seconds kSlowWindow{60};
+    static void setSlowWindowForTesting(std::optional<std::chrono::milliseconds> window);
 
     FileDownload(std::shared_ptr<BinaryDownloader> downloader, QString url, QString finalPath,
                  qint64 unknownLengthCeiling = kPackageCeilingBytes);

@@ -43,8 +43,8 @@ QCoro::Task<Opened> openStream(QNetworkAccessManager& network, HttpGetRequest re
         QNetworkRequest get(redirects.url());
         get.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-        if (request.deadline)
-            get.setTransferTimeout(int(request.deadline->count()));
+        if (const auto silence = request.silenceLimit ? request.silenceLimit : request.deadline)
+            get.setTransferTimeout(int(silence->count()));
         if (request.offset > 0) {
             get.setRawHeader("Range", "bytes=" + QByteArray::number(request.offset) + '-');
             if (!request.validator.isEmpty())

@@ -30,6 +30,9 @@ struct HttpGetRequest {
     // The whole answer must have arrived within this (fetch), and no stretch without data may be
     // longer.
     std::optional<std::chrono::milliseconds> deadline;
+    // No stretch without data may be longer than this (a stalled transfer); overrides the
+    // deadline's limit on silence.
+    std::optional<std::chrono::milliseconds> silenceLimit;
     // What may wait in memory for a reader slower than the network (0: no bound).
     qint64 readBufferBytes = 0;
     // The most one read hands out (0: all that has arrived).

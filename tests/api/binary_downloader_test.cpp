@@ -239,6 +239,42 @@ private slots:
         }
     }
 
+    // A download that stalls (nothing for a while, or a trickle) fails its try; it is tried again
+    // as a cut-off one is, then given up.
+    void stalledDownloadsFail_data() {
+        QTest::addColumn<int>("byteEveryMs");
+        QTest::newRow("silence") << 1500;
+        QTest::newRow("trickle") << 20;
+    }
+    void stalledDownloadsFail() {
+        QFETCH(int, byteEveryMs);
+        FileDownload::setRetryPauseForTesting(std::chrono::milliseconds(20));
+        BinaryDownloader::setSilenceLimitForTesting(std::chrono::milliseconds(400));
+        FileDownload::setSlowWindowForTesting(std::chrono::milliseconds(400));
+        ScriptedAnswer slow;
+        slow.contentType = "application/zip";
+        slow.body = QByteArray(4000, 's');
+        slow.trickle = std::chrono::milliseconds(byteEveryMs);
+        const QString path = u"/stalled.zip"_s;
+        env_->server().setScriptedAnswer(u"GET"_s, path, slow);
+        QTemporaryDir folder;
+        FileDownload download(std::make_shared<BinaryDownloader>(ApiClient::network()),
+                              env_->baseUrl() + path, folder.filePath(u"package.zip"_s));
+        bool failed = false;
+        try {
+            TestSupport::runTask(download.open());
+            TestSupport::runTask(download.finish());
+        } catch (const TransportException&) {
+            failed = true;
+        }
+        FileDownload::setRetryPauseForTesting(std::nullopt);
+        BinaryDownloader::setSilenceLimitForTesting(std::nullopt);
+        FileDownload::setSlowWindowForTesting(std::nullopt);
+        QVERIFY(failed);
+        QCOMPARE(env_->server().requests(u"GET"_s, path).size(), 1 + FileDownload::kRetries);
+        QVERIFY(!QFile::exists(download.partPath()));
+    }
+
     // A body without a length and without an end stops at its ceiling (or at half the free space,
     // whichever is less) with the space failure, and leaves nothing behind.
     void endlessBodyStopsAtItsCeiling() {
