@@ -46,16 +46,26 @@ void logUnexpected(const QString& failure) {
     apiOutput().error(QStringLiteral("Unhandled failure"), failure, stack);
 }
 
-// "1.24 GB", "350 MB": decimal units, as disks are sold.
-QString sizeText(qint64 bytes) {
-    if (bytes >= 1'000'000'000)
-        return QString::number(static_cast<double>(bytes) / 1e9, 'f', 2) + u" GB";
-    return QString::number((std::max<qint64>(bytes, 0) + 999'999) / 1'000'000) + u" MB";
+// "1.24 GB", "350 MB": decimal units, as disks are sold; rounded up or down to the figure shown.
+QString sizeText(qint64 bytes, bool roundUp) {
+    bytes = std::max<qint64>(bytes, 0);
+    const auto rounded = [bytes, roundUp](qint64 unit) {
+        return roundUp ? (bytes + unit - 1) / unit : bytes / unit;
+    };
+    if (bytes >= 1'000'000'000) {
+        const qint64 hundredths = rounded(10'000'000);
+        return QStringLiteral("%1.%2 GB")
+            .arg(hundredths / 100)
+            .arg(int(hundredths % 100), 2, 10, QChar(u'0'));
+    }
+    return QString::number(rounded(1'000'000)) + u" MB";
 }
 
+// What is needed is rounded up and what is free down, so the two never read alike when the
+// space is short.
 QString spaceText(const InsufficientSpaceException& failure) {
-    return S::current().error__insufficient_space(sizeText(failure.neededBytes()),
-                                                  sizeText(failure.availableBytes()));
+    return S::current().error__insufficient_space(sizeText(failure.neededBytes(), true),
+                                                  sizeText(failure.availableBytes(), false));
 }
 
 // Why an installation (of a game, or of the launcher's new version: `release`) failed, in the

@@ -605,8 +605,9 @@ UnpackResult PackageUnpacker::unpackNow(const QString& archivePath, const QStrin
     const qint64 needed = uncompressedSize(archivePath);
     const QString volume = QFileInfo(folder).absolutePath();
     const qint64 available = DiskSpace::available(volume);
-    if (needed > available)
-        throw InsufficientSpaceException(needed, available, volume);
+    // The volume is never left full: the system and the games need room to run.
+    if (needed > available - kMarginBytes)
+        throw InsufficientSpaceException(needed + kMarginBytes, available, volume);
 
     const QString partial = partialFolder(folder);
     removeOrThrow(partial, QStringLiteral("Cannot remove an earlier partial unpacking"));

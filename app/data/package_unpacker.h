@@ -33,12 +33,14 @@ struct UnpackProgress {
 class PackageUnpacker {
 public:
     using CancelFlag = std::shared_ptr<std::atomic_bool>;
+    // Free space that an unpacking leaves on its volume at the least.
+    static constexpr qint64 kMarginBytes = 256LL * 1024 * 1024;
 
     // Unpacks the ZIP at `archivePath` into `targetDir` on a worker thread, awaited; the UI
     // thread never blocks.
-    //  1. The archive's total uncompressed size is checked against the free space of the
-    //     target's volume: more than is free throws InsufficientSpaceException and nothing is
-    //     changed.
+    //  1. The archive's total uncompressed size and a margin (kMarginBytes) are checked against
+    //     the free space of the target's volume: more than is free throws
+    //     InsufficientSpaceException and nothing is changed.
     //  2. Everything is unpacked into targetDir + ".partial" (removed first when present).
     //  3. Only a complete unpack replaces targetDir: the old folder (if any) is renamed to
     //     targetDir + ".old", the partial one renamed to targetDir, then the old one deleted.

@@ -6,6 +6,7 @@
 #include "data/api/api_client_creator.h"
 #include "data/repository/user_repository_impl.h"
 #include "domain/exception/file_system_exception.h"
+#include "domain/exception/insufficient_space_exception.h"
 #include "domain/exception/tovalin_exception.h"
 #include "domain/exception/type_failure.h"
 #include "exception_handler.h"
@@ -162,6 +163,18 @@ private slots:
             throw FileSystemException(FileSystemException::Kind::NotFound, u"Cannot open file"_qs,
                                       u"/x"_qs, u"No such file"_qs);
         }) << QStringLiteral("/") << generic;
+        // Needed is rounded up, free down: the two never read alike when the space is short.
+        QTest::newRow("space: 21 MB against 21 MB")
+            << Thrower([] { throw InsufficientSpaceException(21'000'001, 21'000'000, u"/g"_qs); })
+            << QStringLiteral("/")
+            << QStringLiteral("Not enough free disk space: 22 MB needed, 21 MB free.");
+        QTest::newRow("space: gigabytes")
+            << Thrower([] {
+                   throw InsufficientSpaceException(1'234'560'001, 1'234'569'999 - 10'000,
+                                                    u"/g"_qs);
+               })
+            << QStringLiteral("/")
+            << QStringLiteral("Not enough free disk space: 1.24 GB needed, 1.23 GB free.");
         QTest::newRow("type failure: generic")
             << Thrower([] { throw TypeFailure(u"User: \"id\" is missing"_qs); })
             << QStringLiteral("/") << generic;

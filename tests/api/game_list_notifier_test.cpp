@@ -690,7 +690,7 @@ private slots:
     // before the first byte for want of a length.
     void packageWithoutALengthInstallsOnANearlyFullDisk() {
         scenario({{"no_content_length", true}});
-        DiskSpace::setAvailableForTesting(50'000'000);
+        DiskSpace::setAvailableForTesting(300'000'000);
         createLoaded();
         install(kBalloonPop);
         QVERIFY(recordOf(kBalloonPop));

@@ -478,7 +478,8 @@ private slots:
         ZipWriter::write(archive(), entries);
         const qint64 needed = 75000;
         QCOMPARE(PackageUnpacker::uncompressedSize(archive()), needed);
-        const qint64 available = shortBy < 0 ? 0 : needed - shortBy;
+        // The unpacking leaves a margin free on the volume.
+        const qint64 available = shortBy < 0 ? 0 : needed + PackageUnpacker::kMarginBytes - shortBy;
         DiskSpace::setAvailableForTesting(available);
 
         if (shortBy == 0) {
@@ -489,10 +490,11 @@ private slots:
             PackageUnpacker::unpackNow(archive(), target());
             QFAIL("the unpacking did not check the free space");
         } catch (const InsufficientSpaceException& e) {
-            QCOMPARE(e.neededBytes(), needed);
+            QCOMPARE(e.neededBytes(), needed + PackageUnpacker::kMarginBytes);
             QCOMPARE(e.availableBytes(), available);
             QCOMPARE(e.folder(), root());
-            QVERIFY(QString::fromUtf8(e.what()).contains(QString::number(needed)));
+            QVERIFY(QString::fromUtf8(e.what()).contains(
+                QString::number(needed + PackageUnpacker::kMarginBytes)));
         }
         QStringList after = tree(root());
         after.removeIf([](const QString& line) { return line.startsWith(u"game.zip "); });
