@@ -123,6 +123,32 @@ private slots:
         FileDownload::setRetryPauseForTesting(std::nullopt);
     }
 
+    // What a crash in the middle of a release's download or unpacking left is gone after the next
+    // start: the archive and its part beside the release folder and a partial unpacking; a
+    // release folder whose swap was cut short is put back in place.
+    void releaseLeftoversAreRemovedAtStart() {
+        const QString data = dataDir();
+        const QString release = PlatformInfoStateNotifier::releaseDir(data);
+        for (const QString& file :
+             QStringList{data + u"/tovalin-base.zip.part"_s, data + u"/tovalin-base.zip"_s}) {
+            QFile leftover(file);
+            QVERIFY(leftover.open(QIODevice::WriteOnly));
+            leftover.write("partial");
+        }
+        QVERIFY(QDir().mkpath(release + u".partial/sub"_s));
+        QVERIFY(QDir().mkpath(release + u".old"_s));
+        QFile installer(release + u".old/TovalinBaseSetup.exe"_s);
+        QVERIFY(installer.open(QIODevice::WriteOnly));
+        installer.close();
+
+        QVERIFY(startHome());
+        QTRY_VERIFY(!QFile::exists(data + u"/tovalin-base.zip.part"_s));
+        QTRY_VERIFY(!QFile::exists(data + u"/tovalin-base.zip"_s));
+        QTRY_VERIFY(!QFile::exists(release + u".partial"_s));
+        QVERIFY(!QFile::exists(release + u".old"_s));
+        QVERIFY(QFile::exists(release + u"/TovalinBaseSetup.exe"_s));
+    }
+
     void barFollowsTheOffer_data() {
         QTest::addColumn<bool>("offered");
         QTest::addColumn<QString>("shown");

@@ -3,6 +3,8 @@
 #include "data/app_phase.h"
 #include "data/logger/logger.h"
 #include "data/package_installation.h"
+#include "data/package_unpacker.h"
+#include "domain/exception/file_system_exception.h"
 #include "domain/exception/platform_update_exception.h"
 #include "domain/exception/tovalin_exception.h"
 #include "l10n/s.h"
@@ -10,9 +12,12 @@
 #include "support/detached_process.h"
 #include "support/installer_trust.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QLockFile>
+#include <QtConcurrent>
 
 #include <chrono>
 
@@ -51,7 +56,48 @@ PlatformInfoStateNotifier::PlatformInfoStateNotifier(
     });
 }
 
+namespace {
+// Removes what an interrupted download or unpacking of a release left in `dataDir` (restoring a
+// release folder whose swap was cut short), unless another launcher is at work there. What cannot
+// be removed now is returned, to be logged.
+QStringList removeReleaseLeftovers(const QString& dataDir) {
+    QLockFile lock(lockPath(dataDir));
+    if (!lock.tryLock(0))
+        return {};
+    QStringList problems;
+    // The archive arrives beside the release folder and moves into it once unpacked: one found
+    // there is a leftover, as is its part.
+    const QString archive = downloadPath(dataDir);
+    for (const QString& file : QStringList{archive + u".part", archive}) {
+        if (QFile::exists(file) && !QFile::remove(file))
+            problems.append(u"Cannot remove " + file);
+    }
+    try {
+        PackageUnpacker::discardLeftovers(PlatformInfoStateNotifier::releaseDir(dataDir));
+    } catch (const FileSystemException& failure) {
+        problems.append(failure.text());
+    }
+    return problems;
+}
+} // namespace
+
+QCoro::Task<void> PlatformInfoStateNotifier::removeLeftovers() {
+    const auto keep = keepAlive();
+    try {
+        const QString dataDir = co_await PackageInstallation::dataFolder();
+        // Thousands of files must not stall the window.
+        QFuture<QStringList> removed =
+            QtConcurrent::run([dataDir] { return removeReleaseLeftovers(dataDir); });
+        const QStringList problems = co_await removed;
+        for (const QString& problem : problems)
+            log().info(u"A release leftover stays until the next start: " + problem);
+    } catch (const FileSystemException& failure) {
+        log().info(u"The release leftovers could not be looked for: " + failure.text());
+    }
+}
+
 void PlatformInfoStateNotifier::start() {
+    startOwned(removeLeftovers());
     // Before an account is loaded the answer could only be a refusal (or, with the service gone,
     // an alert over the screen that already says so).
     if (!accountLoaded_ || accountLoaded_())

@@ -33,6 +33,9 @@ public:
     // after every reload of its account, and a release published later is seen at the next start.
     // A failed check is logged, not alerted, and made again at the next call.
     QCoro::Task<void> syncOnce();
+    // Removes the leftovers of an interrupted download or unpacking of a release (off the UI
+    // thread); what cannot be removed now is logged and tried at the next start.
+    QCoro::Task<void> removeLeftovers();
     // Downloads the offered release and unpacks it into the release folder. On failure the bar
     // offers the download again, and the failure (PlatformUpdateException) says why.
     QCoro::Task<void> download();
@@ -61,6 +64,8 @@ public:
     static void checkReleaseUrl(const QUrl& url);
 
 protected:
+    // Removes what an interrupted release download left, then asks for the news once an account
+    // is loaded.
     void start() override;
 
 private:
