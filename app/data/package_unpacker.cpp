@@ -138,7 +138,6 @@ bool hasDriveLetter(const QString& path) {
            ((path[0] >= u'a' && path[0] <= u'z') || (path[0] >= u'A' && path[0] <= u'Z'));
 }
 
-#ifdef Q_OS_WIN
 // Whether Windows can hold a file or folder of this name as written. Device names ("CON",
 // "nul.txt", "COM1") open the device instead of a file; a trailing dot or space is dropped by the
 // system, so "a." would land on "a"; "name:stream" would write an alternate data stream of another
@@ -156,7 +155,6 @@ bool isWindowsName(const QString& name) {
         QRegularExpression::CaseInsensitiveOption);
     return !device.match(name).hasMatch();
 }
-#endif
 
 // The parts of an archive path, or none when the path may not be written: absolute, with a
 // drive letter or a ".." part, or nothing left once "." and empty parts are dropped.
@@ -170,10 +168,6 @@ std::optional<QStringList> safeParts(QString path) {
             return std::nullopt;
         if (part == u".")
             continue;
-#ifdef Q_OS_WIN
-        if (!isWindowsName(part))
-            return std::nullopt;
-#endif
         parts << part;
     }
     if (parts.isEmpty())
@@ -383,9 +377,18 @@ public:
 private:
     // True when the entry was written, false when it was refused.
     bool write(struct archive* archive, struct archive_entry* entry) {
-        const std::optional<QStringList> parts = safeParts(entryPath(entry));
+        const QString name = entryPath(entry);
+        const std::optional<QStringList> parts = safeParts(name);
         if (!parts || archive_entry_hardlink(entry))
             return false;
+        // A package is made for Windows: a name it cannot hold (a device, a trailing dot, a
+        // stream, a reserved character) means a damaged or hostile package, on every system.
+        for (const QString& part : *parts) {
+            if (!isWindowsName(part))
+                throw PackageException(u"The package '" + archivePath_ +
+                                       u"' holds a name that Windows cannot hold: '" + name +
+                                       u'\'');
+        }
         const auto type = archive_entry_filetype(entry);
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
             return false;

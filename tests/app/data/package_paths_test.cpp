@@ -4,6 +4,7 @@
 
 #include "data/package_unpacker.h"
 #include "domain/exception/game_install_exception.h"
+#include "domain/exception/package_exception.h"
 #include "support/zip_writer.h"
 
 #include <QDir>
@@ -56,57 +57,72 @@ private slots:
         root_.reset();
     }
 
-    // Each row: one entry besides the program; whether it is written on Windows and elsewhere.
-    void namesThePlatformCannotHoldAreSkipped_data() {
+    // Each row: one entry besides the program, and what becomes of it, the same on every system:
+    // written; skipped (a path that leaves the folder); or the package refused as damaged (a name
+    // Windows cannot hold), nothing written and the entry named.
+    void namesThePlatformCannotHold_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("onWindows");
-        QTest::addColumn<bool>("elsewhere");
-        QTest::newRow("device name") << u"CON"_s << false << true;
-        QTest::newRow("device name, any case and extension") << u"aux.txt"_s << false << true;
-        QTest::newRow("device name in a folder") << u"Data/nul"_s << false << true;
-        QTest::newRow("numbered device") << u"LPT1.log"_s << false << true;
-        QTest::newRow("device name as a folder") << u"com3/level.bin"_s << false << true;
-        QTest::newRow("trailing dot") << u"readme."_s << false << true;
-        QTest::newRow("trailing space") << u"readme "_s << false << true;
-        QTest::newRow("alternate data stream") << u"Game.exe:hidden"_s << false << true;
-        QTest::newRow("wildcard") << u"what?.txt"_s << false << true;
-        QTest::newRow("a longer name that starts like a device")
-            << u"CONSOLE.txt"_s << true << true;
-        QTest::newRow("not a device number") << u"com10.txt"_s << true << true;
-        QTest::newRow("Japanese") << u"データ/説明.txt"_s << true << true;
-        // Windows' spellings of paths leaving the folder are refused everywhere.
-        QTest::newRow("backslash parent") << u"..\\evil.txt"_s << false << false;
-        QTest::newRow("drive letter") << u"C:\\evil.txt"_s << false << false;
-        QTest::newRow("drive-relative") << u"C:evil.txt"_s << false << false;
-        QTest::newRow("network share") << u"\\\\server\\share\\evil.txt"_s << false << false;
+        QTest::addColumn<QString>("outcome");
+        const QString written = u"written"_s;
+        const QString skipped = u"skipped"_s;
+        const QString refused = u"refused"_s;
+        QTest::newRow("device name") << u"CON"_s << refused;
+        QTest::newRow("device name, any case and extension") << u"aux.txt"_s << refused;
+        QTest::newRow("device name in a folder") << u"Data/nul"_s << refused;
+        QTest::newRow("numbered device") << u"LPT1.log"_s << refused;
+        QTest::newRow("device name as a folder") << u"com3/level.bin"_s << refused;
+        QTest::newRow("trailing dot") << u"readme."_s << refused;
+        QTest::newRow("trailing space") << u"readme "_s << refused;
+        QTest::newRow("alternate data stream") << u"Game.exe:hidden"_s << refused;
+        QTest::newRow("wildcard") << u"what?.txt"_s << refused;
+        QTest::newRow("reserved characters") << u"a<b>c|d*.txt"_s << refused;
+        QTest::newRow("quote") << u"say \"hi\".txt"_s << refused;
+        QTest::newRow("control character") << u"bell\x07.txt"_s << refused;
+        QTest::newRow("a longer name that starts like a device") << u"CONSOLE.txt"_s << written;
+        QTest::newRow("not a device number") << u"com10.txt"_s << written;
+        QTest::newRow("Japanese") << u"データ/説明.txt"_s << written;
+        // Windows' spellings of paths leaving the folder are skipped everywhere.
+        QTest::newRow("backslash parent") << u"..\\evil.txt"_s << skipped;
+        QTest::newRow("drive letter") << u"C:\\evil.txt"_s << skipped;
+        QTest::newRow("drive-relative") << u"C:evil.txt"_s << skipped;
+        QTest::newRow("network share") << u"\\\\server\\share\\evil.txt"_s << skipped;
     }
-    void namesThePlatformCannotHoldAreSkipped() {
+    void namesThePlatformCannotHold() {
         QFETCH(QString, name);
-        QFETCH(bool, onWindows);
-        QFETCH(bool, elsewhere);
+        QFETCH(QString, outcome);
         ZipWriter::write(archive(), {ZipWriter::file(u"Game.exe"_s, "program", 0755),
                                      ZipWriter::file(name, "entry")});
-        UnpackProgress progress;
-        const UnpackResult result =
-            PackageUnpacker::unpackNow(archive(), target(), nullptr, &progress);
-
-        const bool written = kWindows ? onWindows : elsewhere;
-        // The log names what was refused; the progress ends at what was written.
-        QCOMPARE(result.skippedEntries,
-                 written ? QStringList() : QStringList{QString(name).replace(u'\\', u'/')});
-        QCOMPARE(progress.written.load(), result.bytes);
-        QCOMPARE(progress.total.load(), qint64(12)); // declared: "program" and "entry"
-        QStringList expected{u"Game.exe=program"_s};
-        if (written)
-            expected << QString(name).replace(u'\\', u'/') + u"=entry"_s;
-        expected.sort();
-        QCOMPARE(filesUnder(target()), expected);
-        QCOMPARE(result.skipped, written ? 0 : 1);
+        if (outcome == u"refused") {
+            try {
+                PackageUnpacker::unpackNow(archive(), target());
+                QFAIL("the package was not refused");
+            } catch (const PackageException& failure) {
+                QVERIFY2(QString::fromUtf8(failure.what()).contains(name), failure.what());
+            }
+            QVERIFY(!QFile::exists(target()));
+        } else {
+            UnpackProgress progress;
+            const UnpackResult result =
+                PackageUnpacker::unpackNow(archive(), target(), nullptr, &progress);
+            const bool written = outcome == u"written";
+            QStringList expected{u"Game.exe=program"_s};
+            if (written)
+                expected << QString(name).replace(u'\\', u'/') + u"=entry"_s;
+            expected.sort();
+            QCOMPARE(filesUnder(target()), expected);
+            QCOMPARE(result.skipped, written ? 0 : 1);
+            // The log names what was skipped; the progress ends at what was written.
+            QCOMPARE(result.skippedEntries,
+                     written ? QStringList() : QStringList{QString(name).replace(u'\\', u'/')});
+            QCOMPARE(progress.written.load(), result.bytes);
+            QCOMPARE(progress.total.load(), qint64(12)); // declared: "program" and "entry"
+        }
         // Nothing beside the installation but the archive.
+        QStringList beside{u"game.zip"_s, u"games"_s};
         QCOMPARE(QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 (QStringList{u"game.zip"_s, u"games"_s}));
+                 beside);
         QCOMPARE(QDir(root() + u"/games"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList{u"7-game"_s});
+                 outcome == u"refused" ? QStringList() : QStringList{u"7-game"_s});
     }
 
     // Folders nested past 260 characters of path, as engines' data folders can be.
