@@ -20,6 +20,7 @@
 #include "support/signal_wait.h"
 #include "view/notifier/login_user_notifier.h"
 
+#include <QMessageBox>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -160,11 +161,28 @@ QCoro::Task<void> run(QPointer<RootView> root, std::function<void()> onFirstFram
         const auto error = std::current_exception();
         // The central handler sends its log entry when it can; no screen exists to show anything.
         Async::reportFailure(error);
-        const QString line = u"Tovalin BASE cannot start: " + Async::describe(error) + u'\n';
+        const QString reason = Async::describe(error);
+        const QString line = u"Tovalin BASE cannot start: " + reason + u'\n';
         std::fputs(line.toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
-        ProcessExit::request(1);
+        showStartFailure(reason);
     }
+}
+
+void showStartFailure(const QString& reason) {
+    // Started from the menu, nobody reads standard error: the reason is shown in a window, and
+    // the process ends with 1 once it is closed. Automated runs turn the window off.
+    if (qgetenv("TOVALIN_START_FAILURE_WINDOW") == "0") {
+        ProcessExit::request(1);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Tovalin BASE"),
+                                QStringLiteral("Tovalin BASE cannot start."), QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("startFailureBox"));
+    box->setInformativeText(reason);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, [] { ProcessExit::request(1); });
+    box->show();
 }
 
 RootView* appMain(StartOptions options) {

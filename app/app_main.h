@@ -45,8 +45,13 @@ struct StartOptions {
 RootView* appMain(StartOptions options);
 
 // Loads ".env", restores the stored language, creates App and shows "/". A failure before the
-// first screen ends the process with exit code 1 after a message on standard error.
+// first screen ends the process with exit code 1 after a message on standard error and in a
+// window (see showStartFailure).
 QCoro::Task<void> run(QPointer<RootView> root, std::function<void()> onFirstFrame);
+
+// Shows why the start failed in a window and ends the process with exit code 1 once it is closed;
+// with TOVALIN_START_FAILURE_WINDOW=0 in the environment (automated runs) it ends at once.
+void showStartFailure(const QString& reason);
 
 // Reads and checks ".env" from the asset folder; throws StartupError naming the file or key.
 void loadConfiguration();

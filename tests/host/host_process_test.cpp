@@ -69,6 +69,8 @@ struct Installation {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        // A failed start ends at once instead of waiting for its window to be closed.
+        env.insert(QStringLiteral("TOVALIN_START_FAILURE_WINDOW"), QStringLiteral("0"));
 #ifdef Q_OS_WIN
         // Its real window, which the desktop closes with WM_CLOSE (stop() below); the Windows
         // tests run on an X server of their own under Wine.

@@ -15,10 +15,12 @@
 #include "support/user_folders.h"
 #include "view/page/profile_page.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +66,8 @@ private slots:
     void initTestCase() {
         // The default store asks the credential store for its key: never the real one.
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        // A failed start ends at once; one test below looks at its window.
+        qputenv("TOVALIN_START_FAILURE_WINDOW", "0");
         folders_ = std::make_unique<TestSupport::UserFolders>();
         const QString buildAssets = TestSupport::useBuildAssets();
         QDir().mkpath(assets_.path() + QStringLiteral("/l10n"));
@@ -284,6 +288,28 @@ private slots:
         QFile::remove(AppStorage::defaultFilePath());
         QFile::remove(AppPaths::configDir() + u"/settings.key");
         AppStorage::setStore(nullptr);
+    }
+
+    // Started from the menu nobody reads standard error: the reason is shown in a window, and the
+    // process ends with 1 when it is closed.
+    void failedStartIsShownInAWindow() {
+        qunsetenv("TOVALIN_START_FAILURE_WINDOW");
+        writeEnv("APP_ENVIRONMENT=local\n");
+        auto root = start();
+        const auto shownBox = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == u"startFailureBox" && widget->isVisible())
+                    return qobject_cast<QMessageBox*>(widget);
+            }
+            return static_cast<QMessageBox*>(nullptr);
+        };
+        QTRY_VERIFY(shownBox());
+        QMessageBox* box = shownBox();
+        qputenv("TOVALIN_START_FAILURE_WINDOW", "0");
+        QVERIFY(box->informativeText().contains(QStringLiteral("API_BASE_URL")));
+        QVERIFY(!exitCode_);
+        box->button(QMessageBox::Ok)->click();
+        QTRY_COMPARE(exitCode_, std::optional<int>(1));
     }
 
     void lockFileThatCannotBeCreatedEndsWithZero() {
