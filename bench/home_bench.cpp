@@ -361,11 +361,12 @@ struct IconCount {
 IconCount visibleIcons(GameList* grid, const QSet<QString>& settled) {
     IconCount count;
     for (const int row : visibleRows(grid)) {
-        const GameListModel::Tile tile = grid->gameModel()->tile(row);
-        if (!tile.game || !tile.game->iconUrl || tile.game->iconUrl->isEmpty())
+        const std::optional<GameListModel::Tile> tile =
+            GameListModel::tileAt(grid->model()->index(row, 0));
+        if (!tile || !tile->game.iconUrl || tile->game.iconUrl->isEmpty())
             continue;
         ++count.wanted;
-        if (settled.contains(keyOf(QUrl(*tile.game->iconUrl))))
+        if (settled.contains(keyOf(QUrl(*tile->game.iconUrl))))
             ++count.settled;
     }
     return count;

@@ -85,10 +85,10 @@ private slots:
         // A favourite: its row only.
         const int row = 3;
         const qint64 id = model.data(model.index(row), GameListModel::GameIdRole).toLongLong();
-        const bool was = model.tile(row).game->isFavorite;
+        const bool was = model.tile(row).game.isFavorite;
         TestSupport::runTask(notifier_->toggleFavorite(id));
         QCOMPARE(ranges(changed), (QList<QPair<int, int>>{{row, row}}));
-        QCOMPARE(model.tile(row).game->isFavorite, !was);
+        QCOMPARE(model.tile(row).game.isFavorite, !was);
         changed.clear();
 
         // A download: its row, as the progress comes and goes, and the record arrives.

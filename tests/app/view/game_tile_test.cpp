@@ -217,7 +217,7 @@ private slots:
 private:
     static GameListModel::Tile tileIn(const QString& state, const Game& game) {
         GameListModel::Tile tile;
-        tile.game = &game;
+        tile.game = game;
         tile.open = !state.startsWith(u"closed");
         tile.downloadStatus =
             state == u"not installed" || state == u"downloading" || state == u"closed"

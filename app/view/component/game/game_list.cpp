@@ -27,15 +27,15 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        const GameListModel::Tile tile = list_->gameModel()->tile(index.row());
+        const std::optional<GameListModel::Tile> tile = GameListModel::tileAt(index);
+        if (!tile)
+            return;
         const QRect rect(option.rect.topLeft() + QPoint(kGap / 2, kGap / 2), list_->tileSize());
-        const auto picture =
-            tile.game ? GameTilePainter::picture(*tile.game, rect.width(),
-                                                 painter->device()->devicePixelRatioF(), false)
-                      : JsonCacheManager::Lookup{};
+        const auto picture = GameTilePainter::picture(
+            tile->game, rect.width(), painter->device()->devicePixelRatioF(), false);
         if (picture.status == JsonCacheManager::Lookup::Status::Loading)
             list_->wantPicture(index.row());
-        GameTilePainter::paint(*painter, rect, tile, {}, picture,
+        GameTilePainter::paint(*painter, rect, *tile, {}, picture,
                                list_->viewport()->palette().color(QPalette::Window));
         if (option.state & QStyle::State_HasFocus) {
             painter->save();
@@ -127,9 +127,8 @@ void GameList::requestVisiblePictures() {
         const QModelIndex index = model_->index(row, 0);
         if (!index.isValid() || !visualRect(index).intersects(visible))
             continue;
-        const GameListModel::Tile tile = model_->tile(row);
-        if (tile.game)
-            GameTilePainter::picture(*tile.game, tileSize_.width(), ratio);
+        if (const std::optional<GameListModel::Tile> tile = GameListModel::tileAt(index))
+            GameTilePainter::picture(tile->game, tileSize_.width(), ratio);
     }
 }
 
@@ -167,8 +166,8 @@ void GameList::mouseReleaseEvent(QMouseEvent* event) {
     }
     const QRect rect = visualRect(index);
     const QPoint inTile = event->position().toPoint() - rect.topLeft() - QPoint(kGap / 2, kGap / 2);
-    const GameListModel::Tile tile = model_->tile(index.row());
-    press(index, GameTilePainter::elementAt(inTile, tileSize_.width(), tile, {}));
+    if (const std::optional<GameListModel::Tile> tile = GameListModel::tileAt(index))
+        press(index, GameTilePainter::elementAt(inTile, tileSize_.width(), *tile, {}));
     QListView::mouseReleaseEvent(event);
 }
 
@@ -192,10 +191,10 @@ void GameList::keyPressEvent(QKeyEvent* event) {
 void GameList::contextMenuEvent(QContextMenuEvent* event) {
     const QModelIndex index =
         event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
-    if (!index.isValid() || !games_)
+    const std::optional<GameListModel::Tile> tile = GameListModel::tileAt(index);
+    if (!tile || !games_)
         return;
-    const GameListModel::Tile tile = model_->tile(index.row());
-    const GameTilePainter::Visibility shown = GameTilePainter::visibility(tile, {});
+    const GameTilePainter::Visibility shown = GameTilePainter::visibility(*tile, {});
     const S& s = S::current();
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("gameTileMenu"));
@@ -215,11 +214,11 @@ void GameList::contextMenuEvent(QContextMenuEvent* event) {
     if (shown.cancel)
         add(s.button__cancel_download(), GameTilePainter::Element::Cancel);
     if (shown.favorite)
-        add(tile.game->isFavorite ? s.button__remove_from_favorites()
+        add(tile->game.isFavorite ? s.button__remove_from_favorites()
                                   : s.button__add_to_favorites(),
             GameTilePainter::Element::Favorite);
     // Queueing needs an installed game that is open to the player.
-    if (tile.open && tile.savedGameBinary)
+    if (tile->open && tile->savedGameBinary)
         add(s.button__add_to_queue(), GameTilePainter::Element::Tile);
     const QPoint at = event->reason() == QContextMenuEvent::Mouse
                           ? event->globalPos()
@@ -230,7 +229,7 @@ void GameList::contextMenuEvent(QContextMenuEvent* event) {
 void GameList::press(const QModelIndex& index, GameTilePainter::Element element) {
     if (!games_)
         return;
-    const qint64 gameId = model_->data(index, GameListModel::GameIdRole).toLongLong();
+    const qint64 gameId = index.data(GameListModel::GameIdRole).toLongLong();
     switch (element) {
     case GameTilePainter::Element::Tile:
         emit tapped(gameId);

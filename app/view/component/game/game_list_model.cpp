@@ -50,6 +50,8 @@ int GameListModel::rowCount(const QModelIndex& parent) const {
 QVariant GameListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= shown_.size())
         return {};
+    if (role == TileRole)
+        return QVariant::fromValue(tile(index.row()));
     return gameData(shown_.game(index.row()), role, u"gameTile_");
 }
 
@@ -70,13 +72,14 @@ QVariant GameListModel::gameData(const Game& game, int role, QStringView rowName
 GameListModel::Tile GameListModel::tileOf(const GameSelection& selection, qsizetype row,
                                           const GameListState& state, bool open) {
     Tile tile;
-    tile.game = &selection.game(row);
-    tile.savedGameBinary = selection.savedGameBinary(row);
+    tile.game = selection.game(row);
+    if (const SavedGameBinary* record = selection.savedGameBinary(row))
+        tile.savedGameBinary = *record;
     tile.downloadStatus = selection.downloadStatus(row);
-    const auto progress = state.gameProgress.constFind(tile.game->id);
+    const auto progress = state.gameProgress.constFind(tile.game.id);
     if (progress != state.gameProgress.cend())
         tile.progress = *progress;
-    tile.updating = state.isUpdating(tile.game->id);
+    tile.updating = state.isUpdating(tile.game.id);
     tile.open = open;
     return tile;
 }
@@ -88,6 +91,13 @@ GameListModel::Tile GameListModel::tile(int row) const {
     login.temporaryAuth = temporaryAuth_;
     login.user = user_;
     return tileOf(shown_, row, state_, GameListState::isOpenToUser(shown_.game(row), login));
+}
+
+std::optional<GameListModel::Tile> GameListModel::tileAt(const QModelIndex& index) {
+    const QVariant tile = index.data(TileRole);
+    if (!tile.canConvert<Tile>())
+        return std::nullopt;
+    return tile.value<Tile>();
 }
 
 int GameListModel::rowOfGame(qint64 gameId) const {

@@ -12,9 +12,10 @@
 class GameListNotifier;
 class LoginUserNotifier;
 
-// The games the catalogue shows, one row each, for the grid's view and its painting delegate.
-// A publication touches only the rows whose tile changed: a clock tick none, a download's progress
-// its game's row; only a change of which games are shown resets the model.
+// The games the catalogue shows, one row each, for the grid's view and its painting delegate, which
+// reads what it paints through TileRole. A publication touches only the rows whose tile changed: a
+// clock tick none, a download's progress its game's row; only a change of which games are shown
+// resets the model.
 class GameListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -22,12 +23,14 @@ public:
         GameIdRole = Qt::UserRole + 1,
         // "gameTile_<id>", the row's name for tests and automation.
         RowNameRole,
+        // The row's Tile.
+        TileRole,
     };
 
-    // What one tile shows. The pointers stay valid until the model next changes.
+    // What one tile shows: a value, kept by whoever asked for it as long as it likes.
     struct Tile {
-        const Game* game = nullptr;
-        const SavedGameBinary* savedGameBinary = nullptr;
+        Game game;
+        std::optional<SavedGameBinary> savedGameBinary;
         GameDownloadStatus downloadStatus = GameDownloadStatus::NOT_YET;
         std::optional<GameDownloadProgress> progress;
         bool updating = false;
@@ -40,7 +43,11 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
+    // The tile of `row`; a default one outside the rows.
     Tile tile(int row) const;
+    // The tile `index` answers for TileRole, in this model or any model over it; none for an
+    // index that answers none.
+    static std::optional<Tile> tileAt(const QModelIndex& index);
     // What a row showing `game` answers for `role` (GameIdRole and RowNameRole are the same
     // numbers in the queue's model); the row's name is `rowNamePrefix` and the game's id.
     static QVariant gameData(const Game& game, int role, QStringView rowNamePrefix);
@@ -65,3 +72,5 @@ private:
     std::optional<TemporaryAuth> temporaryAuth_;
     UserPtr user_;
 };
+
+Q_DECLARE_METATYPE(GameListModel::Tile)

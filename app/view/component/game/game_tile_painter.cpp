@@ -151,6 +151,8 @@ GameTilePainter::Layout GameTilePainter::layout(int width) {
     layout.update = QRect((width - updateWidth) / 2, margin, updateWidth, button);
     const int centre = std::max(28, imageHeight / 3);
     layout.centre = QRect(0, (imageHeight - centre) / 2, width, centre);
+    layout.download =
+        QRect(layout.centre.center().x() - centre / 2, layout.centre.top(), centre, centre);
     layout.sensor = QRect(margin, imageHeight - margin - button * 3 / 4, width / 2, button * 3 / 4);
 
     // Two lines and the bar across the middle three quarters, the smaller rate line below.
@@ -208,8 +210,6 @@ JsonCacheManager::Lookup GameTilePainter::picture(const Game& game, int width,
 void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameListModel::Tile& tile,
                             const Options& options, const JsonCacheManager::Lookup& picture,
                             const QColor& ground) {
-    if (!tile.game)
-        return;
     const Layout box = layout(rect.width());
     const Visibility shown = visibility(tile, options);
     const qreal ratio = painter.device()->devicePixelRatioF();
@@ -233,13 +233,13 @@ void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameList
     }
     painter.fillRect(box.title, kTitleBar);
     const QFont titleFont = textFont(box.title.height() * 2 / 5);
-    drawText(painter, box.title.adjusted(8, 0, -8, 0), tile.game->name, titleFont, Qt::white, true,
+    drawText(painter, box.title.adjusted(8, 0, -8, 0), tile.game.name, titleFont, Qt::white, true,
              box.title.width() - 16);
     drawCorners(painter, box.image.united(box.title), ground);
 
-    if (shown.sensor && !tile.game->sensors.isEmpty() &&
+    if (shown.sensor && !tile.game.sensors.isEmpty() &&
         (!shown.progress || box.sensorClearOfProgress)) {
-        const QString name = tile.game->sensors.first().name();
+        const QString name = tile.game.sensors.first().name();
         const QFont font = textFont(box.sensor.height() * 3 / 5);
         const int textWidth = int(staticText(name, font).size().width()) + 16;
         const QSize size(std::min(textWidth, box.sensor.width()), box.sensor.height());
@@ -277,7 +277,7 @@ void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameList
     if (shown.favorite)
         painter.drawPixmap(box.favorite.topLeft(),
                            roundButton(box.favorite.size(), ratio, QColor(255, 255, 255, 220),
-                                       tile.game->isFavorite ? kHeartGlyph : kHeartOutline,
+                                       tile.game.isFavorite ? kHeartGlyph : kHeartOutline,
                                        kUpdateRed, 3));
     if (shown.remove) {
         const QPixmap disc =
@@ -294,70 +294,75 @@ void GameTilePainter::paint(QPainter& painter, const QRect& rect, const GameList
     if (shown.upgrade)
         drawText(painter, box.centre, S::current().text__upgrade_plan(),
                  textFont(box.centre.height() / 3, true), Qt::white);
-    if (shown.download) {
-        const int size = box.centre.height();
+    if (shown.download)
         painter.drawPixmap(
-            QPoint(box.centre.center().x() - size / 2, box.centre.top()),
-            roundButton(QSize(size, size), ratio, Qt::white, kDownloadGlyph, kTitleBar, 5));
+            box.download.topLeft(),
+            roundButton(box.download.size(), ratio, Qt::white, kDownloadGlyph, kTitleBar, 5));
+    if (shown.progress)
+        paintProgress(painter, box, tile, shown);
+    painter.restore();
+}
+
+void GameTilePainter::paintProgress(QPainter& painter, const Layout& box,
+                                    const GameListModel::Tile& tile, const Visibility& shown) {
+    if (!tile.progress)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const GameDownloadProgress& progress = *tile.progress;
+    const S& s = S::current();
+    // A darker ground keeps the small texts legible on any picture.
+    const QRect& ground = box.progressGround;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 120));
+    painter.drawRoundedRect(ground, 8, 8);
+    painter.setPen(Qt::white);
+    painter.setFont(textFont(box.progressState.height() * 3 / 5, true));
+    painter.drawText(box.progressState, Qt::AlignCenter,
+                     tile.updating ? s.text__updating() : s.text__downloading());
+    painter.setFont(textFont(box.progressLabel.height() / 2));
+    painter.drawText(box.progressLabel, Qt::AlignCenter,
+                     tile.updating ? progress.updateProgressLabel()
+                                   : progress.downloadProgressLabel());
+    // Without the cross the bar takes the whole width.
+    const QRect bar =
+        shown.cancel
+            ? box.progressBar
+            : box.progressBar.adjusted(0, 0, box.progressRate.right() - box.progressBar.right(), 0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 90));
+    painter.drawRoundedRect(bar, bar.height() / 2.0, bar.height() / 2.0);
+    painter.setBrush(Qt::white);
+    if (const std::optional<double> ratio = progress.progressRatio()) {
+        painter.drawRoundedRect(
+            QRect(bar.topLeft(), QSize(int(bar.width() * *ratio), bar.height())),
+            bar.height() / 2.0, bar.height() / 2.0);
+    } else {
+        // Length unknown: a quarter of the bar goes to and fro, moved on by each refresh.
+        const int segment = bar.width() / 4;
+        const int cycleMs = 4000;
+        const double position =
+            double(QTime::currentTime().msecsSinceStartOfDay() % cycleMs) / double(cycleMs);
+        const double phase = 1.0 - std::abs(2.0 * position - 1.0);
+        const int left = bar.left() + int((bar.width() - segment) * phase);
+        painter.drawRoundedRect(QRect(left, bar.top(), segment, bar.height()), bar.height() / 2.0,
+                                bar.height() / 2.0);
     }
-    if (shown.progress) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        const GameDownloadProgress& progress = *tile.progress;
-        const S& s = S::current();
-        // A darker ground keeps the small texts legible on any picture.
-        const QRect& ground = box.progressGround;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 120));
-        painter.drawRoundedRect(ground, 8, 8);
-        painter.setPen(Qt::white);
-        painter.setFont(textFont(box.progressState.height() * 3 / 5, true));
-        painter.drawText(box.progressState, Qt::AlignCenter,
-                         tile.updating ? s.text__updating() : s.text__downloading());
-        painter.setFont(textFont(box.progressLabel.height() / 2));
-        painter.drawText(box.progressLabel, Qt::AlignCenter,
-                         tile.updating ? progress.updateProgressLabel()
-                                       : progress.downloadProgressLabel());
-        // Without the cross the bar takes the whole width.
-        const QRect bar = shown.cancel
-                              ? box.progressBar
-                              : box.progressBar.adjusted(
-                                    0, 0, box.progressRate.right() - box.progressBar.right(), 0);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 90));
-        painter.drawRoundedRect(bar, bar.height() / 2.0, bar.height() / 2.0);
-        painter.setBrush(Qt::white);
-        if (const std::optional<double> ratio = progress.progressRatio()) {
-            painter.drawRoundedRect(
-                QRect(bar.topLeft(), QSize(int(bar.width() * *ratio), bar.height())),
-                bar.height() / 2.0, bar.height() / 2.0);
-        } else {
-            // Length unknown: a quarter of the bar goes to and fro, moved on by each refresh.
-            const int segment = bar.width() / 4;
-            const int cycleMs = 4000;
-            const double position =
-                double(QTime::currentTime().msecsSinceStartOfDay() % cycleMs) / double(cycleMs);
-            const double phase = 1.0 - std::abs(2.0 * position - 1.0);
-            const int left = bar.left() + int((bar.width() - segment) * phase);
-            painter.drawRoundedRect(QRect(left, bar.top(), segment, bar.height()),
-                                    bar.height() / 2.0, bar.height() / 2.0);
-        }
-        if (shown.cancel) {
-            painter.setBrush(QColor(255, 255, 255, 220));
-            painter.drawEllipse(box.cancel);
-            const int inset = std::max(3, box.cancel.height() / 4);
-            painter.drawPixmap(box.cancel.adjusted(inset, inset, -inset, -inset),
-                               IconFont::closeCross(box.cancel.height() - 2 * inset,
-                                                    painter.device()->devicePixelRatioF(),
-                                                    kTitleBar));
-        }
-        const QString rate = progress.rateLabel();
-        if (!rate.isEmpty()) {
-            painter.setPen(QColor(255, 255, 255, 220));
-            painter.setFont(textFont(box.progressRate.height() * 3 / 4));
-            painter.drawText(
-                box.progressRate, Qt::AlignCenter,
-                painter.fontMetrics().elidedText(rate, Qt::ElideRight, box.progressRate.width()));
-        }
+    if (shown.cancel) {
+        painter.setBrush(QColor(255, 255, 255, 220));
+        painter.drawEllipse(box.cancel);
+        const int inset = std::max(3, box.cancel.height() / 4);
+        painter.drawPixmap(box.cancel.adjusted(inset, inset, -inset, -inset),
+                           IconFont::closeCross(box.cancel.height() - 2 * inset,
+                                                painter.device()->devicePixelRatioF(), kTitleBar));
+    }
+    const QString rate = progress.rateLabel();
+    if (!rate.isEmpty()) {
+        painter.setPen(QColor(255, 255, 255, 220));
+        painter.setFont(textFont(box.progressRate.height() * 3 / 4));
+        painter.drawText(
+            box.progressRate, Qt::AlignCenter,
+            painter.fontMetrics().elidedText(rate, Qt::ElideRight, box.progressRate.width()));
     }
     painter.restore();
 }
@@ -375,12 +380,8 @@ GameTilePainter::Element GameTilePainter::elementAt(const QPoint& point, int wid
         return Element::Delete;
     if (shown.update && box.update.contains(point))
         return Element::Update;
-    if (shown.download) {
-        const int size = box.centre.height();
-        const QRect button(box.centre.center().x() - size / 2, box.centre.top(), size, size);
-        if (button.contains(point))
-            return Element::Download;
-    }
+    if (shown.download && box.download.contains(point))
+        return Element::Download;
     // A little larger than drawn: a small target on a tile that may be pressed by a shaky hand.
     if (shown.cancel && box.cancel.adjusted(-4, -4, 4, 4).contains(point))
         return Element::Cancel;

@@ -31,6 +31,8 @@ public:
         QRect favorite;
         QRect remove;
         QRect centre;
+        // The download button, a disc in the middle of the centre band.
+        QRect download;
         QRect sensor;
         // The progress block: state, label, bar with its cancel cross, rate and time left.
         QRect progressState;
@@ -74,4 +76,10 @@ public:
     // The pressable element at `point` (relative to the tile's top left).
     static Element elementAt(const QPoint& point, int width, const GameListModel::Tile& tile,
                              const Options& options);
+
+private:
+    // The progress block of a downloading tile (none without a download), on a painter whose
+    // origin is the tile's top left.
+    static void paintProgress(QPainter& painter, const Layout& box, const GameListModel::Tile& tile,
+                              const Visibility& shown);
 };

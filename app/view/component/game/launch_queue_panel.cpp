@@ -47,12 +47,12 @@ public:
         const int width = tileWidthFor(view_->viewport()->width());
         const QRect rect(option.rect.left() + (option.rect.width() - width) / 2,
                          option.rect.top() + kGap / 2, width, int(width / 1.25));
-        const GameListModel::Tile tile = model_->tile(index.row());
-        const auto picture = tile.game
-                                 ? GameTilePainter::picture(*tile.game, rect.width(),
-                                                            painter->device()->devicePixelRatioF())
-                                 : JsonCacheManager::Lookup{};
-        GameTilePainter::paint(*painter, rect, tile, kQueueTile, picture, kPanelGround);
+        const std::optional<GameListModel::Tile> tile = GameListModel::tileAt(index);
+        if (!tile)
+            return;
+        const auto picture = GameTilePainter::picture(tile->game, rect.width(),
+                                                      painter->device()->devicePixelRatioF());
+        GameTilePainter::paint(*painter, rect, *tile, kQueueTile, picture, kPanelGround);
         paintPosition(
             *painter,
             QRect(option.rect.left(), rect.top(), rect.left() - option.rect.left(), rect.height()),
@@ -79,9 +79,9 @@ public:
         const int width = tileWidthFor(view_->viewport()->width());
         const QPoint origin(option.rect.left() + (option.rect.width() - width) / 2,
                             option.rect.top() + kGap / 2);
-        const auto element = GameTilePainter::elementAt(mouse->position().toPoint() - origin, width,
-                                                        model_->tile(index.row()), kQueueTile);
-        if (element != GameTilePainter::Element::Delete)
+        const std::optional<GameListModel::Tile> tile = GameListModel::tileAt(index);
+        if (!tile || GameTilePainter::elementAt(mouse->position().toPoint() - origin, width, *tile,
+                                                kQueueTile) != GameTilePainter::Element::Delete)
             return false;
         if (const auto queue = model_->queue()) {
             const qint64 gameId = model_->data(index, LaunchQueueModel::GameIdRole).toLongLong();
@@ -378,6 +378,8 @@ int LaunchQueueModel::rowCount(const QModelIndex& parent) const {
 QVariant LaunchQueueModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size())
         return {};
+    if (role == GameListModel::TileRole)
+        return QVariant::fromValue(tile(index.row()));
     const Game& game = all_.game(rows_.at(index.row()));
     if (role == Qt::AccessibleTextRole)
         return QString(QString::number(index.row() + 1) + u". " + game.name);

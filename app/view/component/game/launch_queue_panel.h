@@ -23,7 +23,11 @@ class LaunchQueueModel : public QAbstractListModel {
     Q_OBJECT
 public:
     // The catalogue model's roles: its gameData answers them.
-    enum Role { GameIdRole = GameListModel::GameIdRole, RowNameRole = GameListModel::RowNameRole };
+    enum Role {
+        GameIdRole = GameListModel::GameIdRole,
+        RowNameRole = GameListModel::RowNameRole,
+        TileRole = GameListModel::TileRole,
+    };
 
     LaunchQueueModel(GameListNotifier* games, LoginUserNotifier* login, QObject* parent = nullptr);
 
@@ -42,7 +46,7 @@ public:
     bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
                   const QModelIndex& destinationParent, int destinationChild) override;
 
-    // What the row's tile shows.
+    // What the row's tile shows (what TileRole answers).
     GameListModel::Tile tile(int row) const;
     // Whether the queue holds no id at all ("No app selected").
     bool isQueueEmpty() const { return queued_.isEmpty(); }
