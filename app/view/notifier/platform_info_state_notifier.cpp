@@ -86,8 +86,9 @@ QCoro::Task<void> PlatformInfoStateNotifier::removeLeftovers() {
     try {
         const QString dataDir = co_await PackageInstallation::dataFolder();
         // Thousands of files must not stall the window.
-        QFuture<QStringList> removed =
+        leftoversRemoval_ =
             QtConcurrent::run([dataDir] { return removeReleaseLeftovers(dataDir); });
+        QFuture<QStringList> removed = leftoversRemoval_;
         const QStringList problems = co_await removed;
         for (const QString& problem : problems)
             log().info(u"A release leftover stays until the next start: " + problem);
@@ -194,6 +195,11 @@ QCoro::Task<QString> PlatformInfoStateNotifier::receiveAndUnpack(QUrl url) {
                                                                 downloaded + u".part",
                                                                 releaseDir(dataDir)},
                                      FileDownload::kReleaseCeilingBytes);
+    // The clean-up at start holds the lock while it runs: a download waits for it.
+    if (leftoversRemoval_.isValid() && !leftoversRemoval_.isFinished()) {
+        QFuture<QStringList> removal = leftoversRemoval_;
+        co_await removal;
+    }
     // Two launchers on this machine must not write the same files.
     if (!installation.lock())
         throw TovalinException(std::nullopt, S::current().error__release_busy(),

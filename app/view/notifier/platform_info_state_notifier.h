@@ -5,6 +5,7 @@
 #include "view/state/platform_info_state.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QStringList>
 #include <QTimer>
 
@@ -70,6 +71,8 @@ protected:
 
 private:
     QCoro::Task<QString> receiveAndUnpack(QUrl url);
+    // The start's removal of release leftovers, on a worker thread; invalid before it starts.
+    QFuture<QStringList> leftoversRemoval_;
     QCoro::Task<void> followInstaller(qint64 pid);
     void tick();
 
