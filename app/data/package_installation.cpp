@@ -63,7 +63,8 @@ QCoro::Task<void> PackageInstallation::receive() {
         throw DownloadCancelledException();
 }
 
-QCoro::Task<UnpackResult> PackageInstallation::unpack(const QString& archive) {
+QCoro::Task<UnpackResult> PackageInstallation::unpack() {
+    const QString archive = files_.archive;
     const UnpackResult result =
         co_await PackageUnpacker::unpack(archive, files_.target, cancelled_, unpacking_);
     if (result.skipped > 0)

@@ -65,8 +65,7 @@ public:
     // Reads the body into the archive (see FileDownload::finish).
     QCoro::Task<void> receive();
     // Unpacks the archive into place, all or nothing (see PackageUnpacker::unpack).
-    QCoro::Task<UnpackResult> unpack(const QString& archive);
-    QCoro::Task<UnpackResult> unpack() { return unpack(files_.archive); }
+    QCoro::Task<UnpackResult> unpack();
     // Stops the download or the unpacking, whichever runs; it throws its cancel exception.
     void cancel();
     bool isCancelled() const { return cancelled_->load(); }
