@@ -74,7 +74,18 @@ related() {
 msiexec() {
     local log=$1
     shift
-    "$wine" msiexec "$@" /qn /l*v "$(win winepath -w "$logs/$log.log")" >/dev/null 2>&1
+    "$wine" msiexec "$@" /qn /l*v "$(win winepath -w "$logs/$log.log")" >"$logs/$log.out" 2>&1
+}
+# What a failed msiexec run left to read: its log's failing actions and errors, or what it printed.
+msiexec_failure() {
+    local log=$logs/$1.log
+    if [ -s "$log" ]; then
+        tr -d '\r' <"$log" | grep -i -E 'return value [1-9]|error|fail' | tail -n 20 | grep . \
+            || tail -n 20 "$log"
+    else
+        echo "no log; msiexec printed:"
+        tail -n 20 "$logs/$1.out"
+    fi
 }
 install() {
     local msi=$msi_folder/$product-$1.msi
@@ -116,11 +127,15 @@ step "A new Wine prefix"
 rm -rf "$work"
 mkdir -p "$logs"
 "$wine" wineboot -i >/dev/null 2>&1 || die "wineboot -i failed in $WINEPREFIX"
+# wineboot returns while the prefix's services still finish setting it up, and its server stays
+# a few seconds after: a program started in that window can fail at once. Wait for both to end.
+"$wineserver" -w
 [ -d "$layout" ] || die "no installed layout in $layout"
 listing "$layout" >"$work/layout.txt"
 
 step "Installing $product-$version.msi"
-install "$version" || die "msiexec /i $product-$version.msi ended with $? (log: $logs/install-$version.log)"
+install "$version" || die "msiexec /i $product-$version.msi ended with $? (log: $logs/install-$version.log):
+$(msiexec_failure "install-$version")"
 expect_program "$version"
 expect_registration "$version" "$version"
 first_code=$product_code
@@ -164,7 +179,8 @@ fi
 
 step "Installing $product-$next_version.msi over it"
 install "$next_version" \
-    || die "msiexec /i $product-$next_version.msi ended with $? (log: $logs/install-$next_version.log)"
+    || die "msiexec /i $product-$next_version.msi ended with $? (log: $logs/install-$next_version.log):
+$(msiexec_failure "install-$next_version")"
 expect_program "$next_version"
 if expect_registration "$next_version" "$next_version"; then
     [ "$product_code" != "$first_code" ] || fail "$next_version is registered as $version's product"
@@ -181,7 +197,8 @@ expect_program "older MSI over the newer"
 expect_registration "older MSI over the newer" "$next_version"
 
 step "Removing the product"
-msiexec "remove" /x "$next_code" || fail "msiexec /x $next_code ended with $? (log: $logs/remove.log)"
+msiexec "remove" /x "$next_code" || fail "msiexec /x $next_code ended with $? (log: $logs/remove.log):
+$(msiexec_failure remove)"
 [ ! -e "$WINEPREFIX/drive_c/Program Files/$company" ] \
     || fail "left behind: $(find "$WINEPREFIX/drive_c/Program Files/$company" | head -n 20)"
 [ -z "$(registered)" ] || fail "still registered: $(registered)"
