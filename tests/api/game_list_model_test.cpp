@@ -1,5 +1,5 @@
-// The grid's model over the catalogue: a publication reaches only the rows it changed; a clock
-// tick reaches none; a change of the games shown resets the rows.
+// The grid's model over the catalogue and the filter over it: a publication reaches only the rows
+// it changed; a clock tick reaches none; a change of the filter removes and inserts rows.
 
 #include "api_test_environment.h"
 
@@ -17,10 +17,12 @@
 #include "support/async.h"
 #include "support/task_runner.h"
 #include "view/component/game/game_list.h"
+#include "view/component/game/game_list_filter_model.h"
 #include "view/component/game/game_list_model.h"
 #include "view/notifier/game_list_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,13 +48,9 @@ class GameListModelTest : public QObject {
         return found;
     }
 
-private slots:
-    void init() {
-        env_ = std::make_unique<ApiTestEnvironment>();
-        env_->storeLogin(100);
-        JsonCacheManager::resetForTesting();
-        unhandled_.clear();
-        Async::setFailureHandler([this](std::exception_ptr e) { unhandled_ << e; });
+    void makeNotifier() {
+        if (notifier_)
+            notifier_->retire();
         notifier_ = StateNotifierBase::make<GameListNotifier>(
             GameListHooks{}, std::make_shared<AppLogRepositoryImpl>(),
             std::make_shared<BookmarkRepositoryImpl>(), std::make_shared<GameRepositoryImpl>(),
@@ -65,6 +63,16 @@ private slots:
                     !notifier_->state().bodyParts.isEmpty());
     }
 
+private slots:
+    void init() {
+        env_ = std::make_unique<ApiTestEnvironment>();
+        env_->storeLogin(100);
+        JsonCacheManager::resetForTesting();
+        unhandled_.clear();
+        Async::setFailureHandler([this](std::exception_ptr e) { unhandled_ << e; });
+        makeNotifier();
+    }
+
     void cleanup() {
         notifier_->retire();
         notifier_.reset();
@@ -72,10 +80,13 @@ private slots:
     }
 
     void publicationsReachOnlyTheirRows() {
-        GameListModel model(notifier_.get(), nullptr);
+        GameListModel catalogue(notifier_.get(), nullptr);
+        GameListFilterModel model(notifier_.get(), &catalogue);
+        const auto tile = [&model](int row) { return *GameListModel::tileAt(model.index(row, 0)); };
         QCOMPARE(model.rowCount(), notifier_->state().gamesToShow().size());
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
 
         // Two clock ticks: nothing.
         QSignalSpy ticks(notifier_.get(), &GameListNotifier::fieldsChanged);
@@ -84,35 +95,127 @@ private slots:
 
         // A favourite: its row only.
         const int row = 3;
-        const qint64 id = model.data(model.index(row), GameListModel::GameIdRole).toLongLong();
-        const bool was = model.tile(row).game.isFavorite;
+        const qint64 id = model.data(model.index(row, 0), GameListModel::GameIdRole).toLongLong();
+        const bool was = tile(row).game.isFavorite;
         TestSupport::runTask(notifier_->toggleFavorite(id));
         QCOMPARE(ranges(changed), (QList<QPair<int, int>>{{row, row}}));
-        QCOMPARE(model.tile(row).game.isFavorite, !was);
+        QCOMPARE(tile(row).game.isFavorite, !was);
         changed.clear();
 
         // A download: its row, as the progress comes and goes, and the record arrives.
         QSignalSpy ended(notifier_.get(), &GameListNotifier::downloadEnded);
         Async::startDetached(notifier_->downloadBinary(id));
-        QVERIFY(model.tile(row).progress.has_value());
+        QVERIFY(tile(row).progress.has_value());
         QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 20000);
         QVERIFY(!changed.isEmpty());
         for (const auto& [first, last] : ranges(changed)) {
             QCOMPARE(first, row);
             QCOMPARE(last, row);
         }
-        QVERIFY(model.tile(row).savedGameBinary);
-        QCOMPARE(model.tile(row).downloadStatus, GameDownloadStatus::LATEST);
-        QVERIFY(!model.tile(row).progress);
+        QVERIFY(tile(row).savedGameBinary);
+        QCOMPARE(tile(row).downloadStatus, GameDownloadStatus::LATEST);
+        QVERIFY(!tile(row).progress);
         QVERIFY(reset.isEmpty());
 
-        // Another filter: the rows are rebuilt.
+        // Another filter: rows leave, none is rebuilt.
         TestSupport::runTask(notifier_->setSensorIds({3}));
-        QCOMPARE(reset.size(), 1);
+        QVERIFY(reset.isEmpty());
+        QVERIFY(!removed.isEmpty());
         QCOMPARE(model.rowCount(), notifier_->state().gamesToShow().size());
         QVERIFY(model.rowCount() < notifier_->state().games.size());
-        QCOMPARE(model.data(model.index(0), GameListModel::RowNameRole).toString(),
+        QCOMPARE(model.data(model.index(0, 0), GameListModel::RowNameRole).toString(),
                  u"gameTile_"_s + QString::number(notifier_->state().gamesToShow().game(0).id));
+        QVERIFY(unhandled_.isEmpty());
+    }
+
+    // Successive filters over a catalogue whose sensors, moves and body parts interleave: the
+    // rows removed and inserted, replayed on a copy, give exactly the games the filter shows, and
+    // a game shown before and after keeps its row's persistent index throughout. The model tester
+    // checks every signal against the model as it stands in the middle of a change.
+    void filterChangesMoveOnlyTheRowsThatChange() {
+        env_->server().setScenario(env_->server().scenario().patched({{"generated_games", 97}}));
+        makeNotifier();
+        QTRY_COMPARE(notifier_->state().games.size(), 97);
+        const auto sensors = notifier_->state().sensors;
+        const auto moves = notifier_->state().moves;
+        QVERIFY(sensors.size() >= 2 && !moves.isEmpty());
+        // Some favourites, spread over the catalogue. Each is sent to the service in the
+        // background: the test ends once the service has them all.
+        int favouritesSent = 0;
+        for (int row = 0; row < 97; row += 7, ++favouritesSent)
+            TestSupport::runTask(notifier_->toggleFavorite(notifier_->state().games[row].id));
+        const auto favouritesReceived = [this] {
+            const QList<RecordedRequest> sent = env_->server().requests();
+            return std::count_if(sent.cbegin(), sent.cend(), [](const RecordedRequest& request) {
+                return request.method == u"PUT" && request.path.endsWith(u"/favorite");
+            });
+        };
+
+        GameListModel catalogue(notifier_.get(), nullptr);
+        GameListFilterModel model(notifier_.get(), &catalogue);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto idOf = [&model](int row) {
+            return model.index(row, 0).data(GameListModel::GameIdRole).toLongLong();
+        };
+        QList<qint64> replayed;
+        for (int row = 0; row < model.rowCount(); ++row)
+            replayed << idOf(row);
+        connect(&model, &QAbstractItemModel::rowsRemoved, this,
+                [&](const QModelIndex&, int first, int last) {
+                    replayed.remove(first, last - first + 1);
+                });
+        connect(&model, &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex&, int first, int last) {
+                    for (int row = first; row <= last; ++row)
+                        replayed.insert(row, idOf(row));
+                });
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        const struct {
+            const char* name;
+            std::function<QCoro::Task<void>()> change;
+        } steps[] = {
+            {"one sensor", [&] { return notifier_->setSensorIds({sensors[0].id()}); }},
+            {"another sensor", [&] { return notifier_->setSensorIds({sensors[1].id()}); }},
+            {"and a move", [&] { return notifier_->setMoveIds({moves[0].id()}); }},
+            {"favourites only", [&] { return notifier_->toggleOnlyFavorite(true); }},
+            {"no sensor", [&] { return notifier_->setSensorIds({}); }},
+            {"a favourite taken away",
+             [&] {
+                 return notifier_->toggleFavorite(notifier_->state().gamesToShow().game(0).id);
+             }},
+            {"every game",
+             [&]() -> QCoro::Task<void> {
+                 QCoro::Task<void> favourites = notifier_->toggleOnlyFavorite(false);
+                 co_await favourites;
+                 QCoro::Task<void> moves = notifier_->setMoveIds({});
+                 co_await moves;
+             }},
+        };
+        for (const auto& step : steps) {
+            QList<QPersistentModelIndex> before;
+            QList<qint64> idsBefore;
+            for (int row = 0; row < model.rowCount(); ++row) {
+                before << QPersistentModelIndex(model.index(row, 0));
+                idsBefore << idOf(row);
+            }
+            TestSupport::runTask(step.change());
+            const QList<qint64> shown = notifier_->state().gamesToShow().ids();
+            QVERIFY2(replayed == shown, step.name);
+            QCOMPARE(model.rowCount(), shown.size());
+            for (int row = 0; row < model.rowCount(); ++row)
+                QCOMPARE(idOf(row), shown[row]);
+            for (qsizetype i = 0; i < before.size(); ++i) {
+                const bool stays = shown.contains(idsBefore[i]);
+                QVERIFY2(before[i].isValid() == stays, step.name);
+                if (stays)
+                    QCOMPARE(before[i].data(GameListModel::GameIdRole).toLongLong(), idsBefore[i]);
+            }
+        }
+        QVERIFY(reset.isEmpty());
+        QCOMPARE(model.rowCount(), 97);
+        QTRY_COMPARE(favouritesReceived(), favouritesSent + 1);
         QVERIFY(unhandled_.isEmpty());
     }
 
@@ -164,7 +267,7 @@ private slots:
         chooseFromMenu(row, u"Cancel download"_s);
         QTRY_VERIFY(!cancelled.isEmpty());
         QVERIFY(!notifier_->state().gameProgress.contains(2));
-        QVERIFY(!GameListModel(notifier_.get(), nullptr).tile(row).savedGameBinary);
+        QVERIFY(!GameListModel::tileAt(list.model()->index(row, 0))->savedGameBinary);
         env_->server().setScenario(
             env_->server().scenario().patched(nlohmann::ordered_json{{"slow_download", 0}}));
 

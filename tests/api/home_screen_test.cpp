@@ -1,7 +1,8 @@
 // The home screen as a person uses it, offscreen, in the whole program against the demo service
 // with real installed demo programs: GO runs the queue under the loading overlay and shows what
 // went wrong, the queue panel follows the player switched in and back, the catalogue's clock
-// repaints nothing, and the keyboard walks the grid and queues the current tile.
+// repaints nothing, a filter change keeps the grid's place, and the keyboard walks the grid and
+// queues the current tile.
 
 #include "api_test_environment.h"
 
@@ -378,6 +379,57 @@ private slots:
         QCOMPARE(topGame(), top);
         QVERIFY(bar->value() > 0);
         GameListNotifier::setRefreshAgesForTesting(std::nullopt);
+    }
+
+    // A filter change moves rows in and out of the grid instead of rebuilding it: the view keeps
+    // its scroll position as far as the rows left allow, and its current tile while its game
+    // stays shown.
+    void filterChangesKeepTheGridWhereItWas() {
+        DevServer& server = env_->server();
+        server.setScenario(server.scenario().patched({{"generated_games", 60}}));
+        QVERIFY(startHome());
+        auto* grid = child<QListView>(u"gameList"_s);
+        QScrollBar* bar = grid->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const int position = bar->value();
+        QAbstractItemModel* rows = grid->model();
+        // The last game the sensor filter keeps: its tile stays current.
+        GameListNotifier& games = Providers::instance().gameListNotifier();
+        QTRY_VERIFY(!games.state().sensors.isEmpty());
+        const qint64 sensorId = games.state().sensors.first().id();
+        QModelIndex kept;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QModelIndex index = rows->index(row, 0);
+            for (const Sensor& sensor : GameListModel::tileAt(index)->game.sensors) {
+                if (sensor.id() == sensorId)
+                    kept = index;
+            }
+        }
+        QVERIFY(kept.isValid());
+        const qint64 keptId = kept.data(GameListModel::GameIdRole).toLongLong();
+        grid->setCurrentIndex(kept);
+        bar->setValue(position);
+        QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+        const int shown = rows->rowCount();
+
+        TestSupport::runTask(games.setSensorIds({sensorId}));
+        QVERIFY(rows->rowCount() < shown);
+        QVERIFY(!removed.isEmpty());
+        QCOMPARE(grid->currentIndex().data(GameListModel::GameIdRole).toLongLong(), keptId);
+        QTRY_COMPARE(bar->value(), std::min(position, bar->maximum()));
+
+        bar->setValue(bar->maximum());
+        const int narrowed = bar->value();
+        TestSupport::runTask(games.setSensorIds({}));
+        QCOMPARE(rows->rowCount(), shown);
+        QVERIFY(!inserted.isEmpty());
+        QCOMPARE(grid->currentIndex().data(GameListModel::GameIdRole).toLongLong(), keptId);
+        QTRY_COMPARE(bar->value(), narrowed);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(alertTexts(app_.get()), QStringList());
     }
 
     void keyboardMovesAndQueues() {

@@ -2,6 +2,7 @@
 
 #include "l10n/s.h"
 #include "support/async.h"
+#include "view/component/game/game_list_filter_model.h"
 #include "view/component/game/game_list_model.h"
 #include "view/notifier/game_list_notifier.h"
 #include "view/notifier/login_user_notifier.h"
@@ -57,7 +58,8 @@ private:
 } // namespace
 
 GameList::GameList(GameListNotifier* games, LoginUserNotifier* login, QWidget* parent)
-    : QListView(parent), games_(games), model_(new GameListModel(games, login, this)) {
+    : QListView(parent), games_(games), model_(new GameListModel(games, login, this)),
+      shown_(new GameListFilterModel(games, model_, this)) {
     setObjectName(QStringLiteral("gameList"));
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
@@ -71,7 +73,7 @@ GameList::GameList(GameListNotifier* games, LoginUserNotifier* login, QWidget* p
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setItemDelegate(new TileDelegate(this));
-    setModel(model_);
+    setModel(shown_);
     // The view lays its own ground, the content's colour, which the tiles' corners show.
     viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setAutoFillBackground(true);
@@ -81,7 +83,12 @@ GameList::GameList(GameListNotifier* games, LoginUserNotifier* login, QWidget* p
     pictureTimer_.setObjectName(QStringLiteral("gameListPictures"));
     pictureTimer_.setSingleShot(true);
     connect(&pictureTimer_, &QTimer::timeout, this, &GameList::requestVisiblePictures);
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { wanted_.clear(); });
+    // The rows waiting for their pictures are rows of the moment they were painted.
+    const auto forgetWanted = [this] { wanted_.clear(); };
+    connect(shown_, &QAbstractItemModel::modelReset, this, forgetWanted);
+    connect(shown_, &QAbstractItemModel::rowsRemoved, this, forgetWanted);
+    connect(shown_, &QAbstractItemModel::rowsInserted, this, forgetWanted);
+    connect(shown_, &QAbstractItemModel::layoutChanged, this, forgetWanted);
     if (login)
         connect(login, &StateNotifierBase::changed, this, &GameList::retranslate);
     retranslate();
@@ -124,7 +131,7 @@ void GameList::requestVisiblePictures() {
     const QRect visible = viewport()->rect();
     const qreal ratio = viewport()->devicePixelRatioF();
     for (const int row : rows) {
-        const QModelIndex index = model_->index(row, 0);
+        const QModelIndex index = shown_->index(row, 0);
         if (!index.isValid() || !visualRect(index).intersects(visible))
             continue;
         if (const std::optional<GameListModel::Tile> tile = GameListModel::tileAt(index))

@@ -8,18 +8,20 @@
 #include <QSet>
 #include <QTimer>
 
+class GameListFilterModel;
 class GameListModel;
 class GameListNotifier;
 class LoginUserNotifier;
 
 // The catalogue grid: 4 tiles a row, 12 pixels apart, tiles 1.25 times as wide as high, 3 % side
 // margins, 24 pixels above the first row; always scrollable. One view over the catalogue model;
-// only the visible tiles are painted.
+// only the visible tiles are painted. The view shows the catalogue model through the filter.
 class GameList : public QListView {
     Q_OBJECT
 public:
     GameList(GameListNotifier* games, LoginUserNotifier* login, QWidget* parent = nullptr);
 
+    // Every catalogue game; the view's model() holds the rows the filter shows.
     GameListModel* gameModel() const { return model_; }
     // The delegate painted `row` without its picture in memory: it is asked for once the view
     // has stopped moving, if the tile is still on screen.
@@ -50,6 +52,7 @@ private:
 
     QPointer<GameListNotifier> games_;
     GameListModel* model_;
+    GameListFilterModel* shown_;
     QSize tileSize_{200, 160};
     // Rows painted without their pictures since the last request, and since when.
     QSet<int> wanted_;

@@ -8,9 +8,8 @@
 #include <algorithm>
 
 namespace {
-constexpr quint32 kWhichGames = GameListState::Games | GameListState::SavedGameBinaries |
-                                GameListState::SelectedSensorIds | GameListState::SelectedMoveIds |
-                                GameListState::SelectedBodyPartIds | GameListState::OnlyFavorite;
+// The filter's criteria are GameListFilterModel's.
+constexpr quint32 kWhichGames = GameListState::Games | GameListState::SavedGameBinaries;
 constexpr quint32 kDownloads = GameListState::GameProgress | GameListState::GameUpdating;
 
 template <typename Value>
@@ -36,23 +35,23 @@ GameListModel::GameListModel(GameListNotifier* games, LoginUserNotifier* login, 
     }
     if (games_) {
         state_ = games_->state();
-        shown_ = state_.gameWithSavedGameBinaries();
-        for (int row = 0; row < shown_.size(); ++row)
-            rows_.insert(shown_.game(row).id, row);
+        all_ = state_.allGameWithSavedGameBinaries();
+        for (int row = 0; row < all_.size(); ++row)
+            rows_.insert(all_.game(row).id, row);
         connect(games_, &GameListNotifier::fieldsChanged, this, &GameListModel::follow);
     }
 }
 
 int GameListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(shown_.size());
+    return parent.isValid() ? 0 : int(all_.size());
 }
 
 QVariant GameListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= shown_.size())
+    if (!index.isValid() || index.row() >= all_.size())
         return {};
     if (role == TileRole)
         return QVariant::fromValue(tile(index.row()));
-    return gameData(shown_.game(index.row()), role, u"gameTile_");
+    return gameData(all_.game(index.row()), role, u"gameTile_");
 }
 
 QVariant GameListModel::gameData(const Game& game, int role, QStringView rowNamePrefix) {
@@ -85,12 +84,12 @@ GameListModel::Tile GameListModel::tileOf(const GameSelection& selection, qsizet
 }
 
 GameListModel::Tile GameListModel::tile(int row) const {
-    if (row < 0 || row >= shown_.size())
+    if (row < 0 || row >= all_.size())
         return {};
     LoginUserState login;
     login.temporaryAuth = temporaryAuth_;
     login.user = user_;
-    return tileOf(shown_, row, state_, GameListState::isOpenToUser(shown_.game(row), login));
+    return tileOf(all_, row, state_, GameListState::isOpenToUser(all_.game(row), login));
 }
 
 std::optional<GameListModel::Tile> GameListModel::tileAt(const QModelIndex& index) {
@@ -108,32 +107,32 @@ void GameListModel::follow(GameListState::Fields fields) {
     if (!games_ || !(fields & (kWhichGames | kDownloads)))
         return;
     const GameListState before = state_;
-    const GameSelection shownBefore = shown_;
+    const GameSelection allBefore = all_;
     state_ = games_->state();
 
     if (fields & kWhichGames) {
-        const GameSelection shown = state_.gameWithSavedGameBinaries();
-        if (shown.ids() != shownBefore.ids()) {
+        const GameSelection all = state_.allGameWithSavedGameBinaries();
+        if (all.ids() != allBefore.ids()) {
             beginResetModel();
-            shown_ = shown;
+            all_ = all;
             rows_.clear();
-            for (int row = 0; row < shown_.size(); ++row)
-                rows_.insert(shown_.game(row).id, row);
+            for (int row = 0; row < all_.size(); ++row)
+                rows_.insert(all_.game(row).id, row);
             endResetModel();
             return;
         }
-        shown_ = shown;
+        all_ = all;
     }
 
     QList<int> changed;
     if (fields & kWhichGames) {
         // Same games in the same rows: only those whose game or record differs.
-        for (int row = 0; row < shown_.size(); ++row) {
-            const SavedGameBinary* record = shown_.savedGameBinary(row);
-            const SavedGameBinary* recordBefore = shownBefore.savedGameBinary(row);
+        for (int row = 0; row < all_.size(); ++row) {
+            const SavedGameBinary* record = all_.savedGameBinary(row);
+            const SavedGameBinary* recordBefore = allBefore.savedGameBinary(row);
             const bool recordDiffers =
                 bool(record) != bool(recordBefore) || (record && !(*record == *recordBefore));
-            if (recordDiffers || !(shown_.game(row) == shownBefore.game(row)))
+            if (recordDiffers || !(all_.game(row) == allBefore.game(row)))
                 changed.append(row);
         }
     }
@@ -159,8 +158,8 @@ void GameListModel::followLogin() {
     temporaryAuth_ = login.temporaryAuth;
     user_ = login.user;
     // Who is logged in decides which games are open: every tile may change.
-    if (!shown_.isEmpty())
-        emit dataChanged(index(0), index(int(shown_.size()) - 1));
+    if (!all_.isEmpty())
+        emit dataChanged(index(0), index(int(all_.size()) - 1));
 }
 
 void GameListModel::markRows(const QList<int>& rows) {

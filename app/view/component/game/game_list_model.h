@@ -12,10 +12,10 @@
 class GameListNotifier;
 class LoginUserNotifier;
 
-// The games the catalogue shows, one row each, for the grid's view and its painting delegate, which
-// reads what it paints through TileRole. A publication touches only the rows whose tile changed: a
-// clock tick none, a download's progress its game's row; only a change of which games are shown
-// resets the model.
+// The catalogue's games, one row each, whether the filter shows them or not (GameListFilterModel
+// picks the rows the grid shows). A publication touches only the rows whose tile changed: a clock
+// tick none, a download's progress its game's row; only a change of the catalogue's games resets
+// the model. Delegates read what they paint through TileRole.
 class GameListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -48,13 +48,15 @@ public:
     // The tile `index` answers for TileRole, in this model or any model over it; none for an
     // index that answers none.
     static std::optional<Tile> tileAt(const QModelIndex& index);
+    // The game of `row`, for the filter that reads it at once.
+    const Game& game(int row) const { return all_.game(row); }
     // What a row showing `game` answers for `role` (GameIdRole and RowNameRole are the same
     // numbers in the queue's model); the row's name is `rowNamePrefix` and the game's id.
     static QVariant gameData(const Game& game, int role, QStringView rowNamePrefix);
     // The tile of `row` of `selection`, with its download from `state`.
     static Tile tileOf(const GameSelection& selection, qsizetype row, const GameListState& state,
                        bool open);
-    // -1 when the game is not shown.
+    // -1 when the game is not in the catalogue.
     int rowOfGame(qint64 gameId) const;
 
 private:
@@ -66,7 +68,7 @@ private:
     QPointer<LoginUserNotifier> login_;
     // The state the rows were built from: its lists back the selection.
     GameListState state_;
-    GameSelection shown_;
+    GameSelection all_;
     QHash<qint64, int> rows_;
     // What the plan rule was evaluated against.
     std::optional<TemporaryAuth> temporaryAuth_;
