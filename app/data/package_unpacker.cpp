@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <archive.h>
@@ -35,8 +36,12 @@
 #endif
 #include <windows.h>
 #else
+#include <clocale>
+#include <iconv.h>
 #include <sys/stat.h>
 #endif
+
+using namespace Qt::StringLiterals;
 
 namespace {
 namespace fs = std::filesystem;
@@ -86,13 +91,51 @@ PackageException packageFailure(struct archive* archive, const QString& archiveP
         (reason ? QString::fromLocal8Bit(reason) : QStringLiteral("unknown archive error")));
 }
 
-Archive openArchive(const QString& archivePath, size_t blockSize) {
+// How a ZIP names its entries. A name flagged as UTF-8 is read as UTF-8. A name without the flag
+// is in whatever the packing tool used: UTF-8 when it reads as UTF-8, else CP932, which is what
+// Windows tools in Japan write. libarchive reads flagged names as UTF-8 whatever it is told, and
+// reads unflagged ones in the character set it is told: the names pass asks for ISO-8859-1, which
+// hands back each byte of an unflagged name as one character, and the unpacking pass for UTF-8.
+// Both passes turn a backslash into a slash.
+enum class NameCharset { Bytes, Utf8 };
+
+#ifndef Q_OS_WIN
+// libarchive converts names to the thread's locale: a UTF-8 one, whatever the process runs in, so
+// that nothing depends on how the launcher was started.
+class Utf8Locale {
+public:
+    Utf8Locale() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr))) {
+        if (utf8_)
+            previous_ = uselocale(utf8_);
+    }
+    ~Utf8Locale() {
+        if (utf8_) {
+            uselocale(previous_);
+            freelocale(utf8_);
+        }
+    }
+    Utf8Locale(const Utf8Locale&) = delete;
+    Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+private:
+    locale_t utf8_;
+    locale_t previous_ = LC_GLOBAL_LOCALE;
+};
+#else
+struct Utf8Locale {};
+#endif
+
+Archive openArchive(const QString& archivePath, size_t blockSize, NameCharset names) {
     Archive archive(archive_read_new(), archive_read_free);
     if (!archive)
         throw std::bad_alloc();
     // Only the central directory carries the unix modes and tells links from files: an archive
     // without one (cut short) is refused instead of being read as a stream.
     archive_read_support_format_zip_seekable(archive.get());
+    if (archive_read_set_format_option(archive.get(), "zip", "hdrcharset",
+                                       names == NameCharset::Bytes ? "ISO-8859-1" : "UTF-8") !=
+        ARCHIVE_OK)
+        throw packageFailure(archive.get(), archivePath);
 #ifdef Q_OS_WIN
     const int status = archive_read_open_filename_w(
         archive.get(), reinterpret_cast<const wchar_t*>(archivePath.utf16()), blockSize);
@@ -105,7 +148,7 @@ Archive openArchive(const QString& archivePath, size_t blockSize) {
     return archive;
 }
 
-// The next entry, or nullptr at the end. A warning (a name the locale cannot show) still gives
+// The next entry, or nullptr at the end. A warning (a name that does not convert) still gives
 // a usable entry.
 struct archive_entry* nextEntry(struct archive* archive, const QString& archivePath) {
     struct archive_entry* entry = nullptr;
@@ -117,20 +160,139 @@ struct archive_entry* nextEntry(struct archive* archive, const QString& archiveP
     return entry;
 }
 
-// libarchive converts names through the locale and gives up on non-ASCII ones in a "C" locale;
-// the stored bytes are then the name as the file system takes it.
 QString entryText(const char* utf8, const char* raw) {
     if (utf8)
         return QString::fromUtf8(utf8);
     return raw ? QFile::decodeName(raw) : QString();
 }
 
-QString entryPath(struct archive_entry* entry) {
+// The entry's name as libarchive converted it; empty when it could not.
+QString convertedPath(struct archive_entry* entry) {
 #ifdef Q_OS_WIN
     if (const wchar_t* wide = archive_entry_pathname_w(entry))
         return QString::fromWCharArray(wide);
+    return {};
+#else
+    const char* utf8 = archive_entry_pathname_utf8(entry);
+    return utf8 ? QString::fromUtf8(utf8) : QString();
 #endif
-    return entryText(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry));
+}
+
+bool isCp932Lead(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
+}
+
+// `bytes` read as CP932, or none when they are not CP932.
+std::optional<QString> fromCp932(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return QString();
+#ifdef Q_OS_WIN
+    const int length = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.constData(),
+                                           int(bytes.size()), nullptr, 0);
+    if (length <= 0)
+        return std::nullopt;
+    std::wstring wide(size_t(length), L'\0');
+    if (MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.constData(), int(bytes.size()),
+                            wide.data(), length) != length)
+        return std::nullopt;
+    return QString::fromWCharArray(wide.data(), length);
+#else
+    const iconv_t converter = iconv_open("UTF-8", "CP932");
+    if (converter == iconv_t(-1))
+        return std::nullopt;
+    QByteArray in = bytes;
+    // Every CP932 character becomes at most three bytes of UTF-8.
+    QByteArray out(bytes.size() * 3, Qt::Uninitialized);
+    char* inAt = in.data();
+    size_t inLeft = size_t(in.size());
+    char* outAt = out.data();
+    size_t outLeft = size_t(out.size());
+    const size_t converted = iconv(converter, &inAt, &inLeft, &outAt, &outLeft);
+    iconv_close(converter);
+    if (converted == size_t(-1) || inLeft != 0)
+        return std::nullopt;
+    out.truncate(out.size() - qsizetype(outLeft));
+    return QString::fromUtf8(out);
+#endif
+}
+
+// A name for the log: bytes that are not printable ASCII as \\xNN.
+QString printable(const QString& name) {
+    QString shown;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            shown.append(c);
+        else if (c.unicode() <= 0xff)
+            shown.append(u"\\x"_s + QString::number(c.unicode(), 16).rightJustified(2, u'0'));
+        else
+            shown.append(c);
+    }
+    return shown;
+}
+
+// The entry's name, from what the names pass (`bytesPass`) and the unpacking pass (`utf8Pass`)
+// read; none when the name cannot be read without loss: a name flagged as UTF-8 that is not, or
+// an unflagged name that is neither UTF-8 nor CP932.
+std::optional<QString> decodeName(const QString& bytesPass, const QString& utf8Pass) {
+    if (bytesPass.isEmpty())
+        return std::nullopt;
+    QString name;
+    if (bytesPass == utf8Pass) {
+        // Flagged, or plain ASCII: the two readings agree.
+        name = bytesPass;
+    } else {
+        QByteArray bytes;
+        bytes.reserve(bytesPass.size());
+        for (const QChar c : bytesPass) {
+            // A flagged name reads alike in both passes; this one is not flagged.
+            if (c.unicode() > 0xff)
+                return std::nullopt;
+            bytes.append(char(c.unicode()));
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        name = utf8.decode(bytes);
+        if (utf8.hasError()) {
+            // libarchive turned each backslash into a slash, including the second byte of the
+            // CP932 characters that end in 0x5C ("ソ", "表"); a slash is never such a byte.
+            for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
+                if (isCp932Lead(static_cast<unsigned char>(bytes[i]))) {
+                    if (bytes[i + 1] == '/')
+                        bytes[i + 1] = '\\';
+                    ++i;
+                }
+            }
+            const std::optional<QString> cp932 = fromCp932(bytes);
+            if (!cp932)
+                return std::nullopt;
+            name = *cp932;
+        }
+    }
+    if (name.contains(QChar::ReplacementCharacter))
+        return std::nullopt;
+    return name;
+}
+
+// The names of an archive's entries in the order libarchive reads them (the names pass's
+// readings, to be decoded with the unpacking pass's), and the sum of the files' sizes.
+struct Headers {
+    QStringList names;
+    qint64 totalBytes = 0;
+};
+
+Headers readHeaders(const QString& archivePath) {
+    const Utf8Locale locale;
+    const Archive archive = openArchive(archivePath, headerBlockSize, NameCharset::Bytes);
+    Headers headers;
+    while (struct archive_entry* entry = nextEntry(archive.get(), archivePath)) {
+        headers.names.append(convertedPath(entry));
+        if (archive_entry_filetype(entry) != AE_IFREG || !archive_entry_size_is_set(entry))
+            continue;
+        const qint64 size = qMax<qint64>(0, archive_entry_size(entry));
+        headers.totalBytes = size > std::numeric_limits<qint64>::max() - headers.totalBytes
+                                 ? std::numeric_limits<qint64>::max()
+                                 : headers.totalBytes + size;
+    }
+    return headers;
 }
 
 bool hasDriveLetter(const QString& path) {
@@ -350,25 +512,38 @@ private:
 // Writes the entries of one archive into a fresh folder.
 class Extraction {
 public:
-    Extraction(const QString& archivePath, const QString& folder, qint64 declaredBytes,
+    Extraction(const QString& archivePath, const QString& folder, const Headers& headers,
                const std::atomic_bool* cancel, UnpackProgress* progress)
         : archivePath_(archivePath), root_(QFileInfo(folder).canonicalFilePath()),
-          declaredBytes_(declaredBytes), cancel_(cancel), progress_(progress) {
+          names_(headers.names), declaredBytes_(headers.totalBytes), cancel_(cancel),
+          progress_(progress) {
         if (root_.isEmpty())
             throw fileFailure(QStringLiteral("Cannot open the unpacking folder"), folder,
                               std::make_error_code(std::errc::no_such_file_or_directory));
     }
 
     UnpackResult run() {
-        const Archive archive = openArchive(archivePath_, dataBlockSize);
+        const Utf8Locale locale;
+        const Archive archive = openArchive(archivePath_, dataBlockSize, NameCharset::Utf8);
+        qsizetype index = 0;
         while (struct archive_entry* entry = nextEntry(archive.get(), archivePath_)) {
             throwIfCancelled(cancel_);
-            if (write(archive.get(), entry)) {
+            if (index >= names_.size())
+                throw PackageException(u"The package '" + archivePath_ +
+                                       u"' changed while it was being unpacked"_s);
+            const QString& read = names_[index++];
+            const std::optional<QString> name = decodeName(read, convertedPath(entry));
+            // A name read with loss could land on another entry's file, or on none at all.
+            if (!name)
+                throw PackageException(u"The package '" + archivePath_ +
+                                       u"' holds a name that cannot be read (entry " +
+                                       QString::number(index) + u"): '" + printable(read) + u'\'');
+            if (write(archive.get(), entry, *name)) {
                 ++result_.files;
             } else {
                 ++result_.skipped;
                 if (result_.skippedEntries.size() < UnpackResult::kMaxNamed)
-                    result_.skippedEntries.append(entryPath(entry));
+                    result_.skippedEntries.append(*name);
             }
         }
         return result_;
@@ -376,8 +551,7 @@ public:
 
 private:
     // True when the entry was written, false when it was refused.
-    bool write(struct archive* archive, struct archive_entry* entry) {
-        const QString name = entryPath(entry);
+    bool write(struct archive* archive, struct archive_entry* entry, const QString& name) {
         const std::optional<QStringList> parts = safeParts(name);
         if (!parts || archive_entry_hardlink(entry))
             return false;
@@ -526,6 +700,8 @@ private:
 
     QString archivePath_;
     QString root_;
+    // The names pass's readings of the entries' names, in order.
+    QStringList names_;
     qint64 declaredBytes_;
     const std::atomic_bool* cancel_;
     UnpackProgress* progress_;
@@ -605,7 +781,8 @@ UnpackResult PackageUnpacker::unpackNow(const QString& archivePath, const QStrin
     const QString folder = realFolder(targetDir);
     const FolderLock lock(folder, cancel);
 
-    const qint64 needed = uncompressedSize(archivePath);
+    const Headers headers = readHeaders(archivePath);
+    const qint64 needed = headers.totalBytes;
     const QString volume = QFileInfo(folder).absolutePath();
     const qint64 available = DiskSpace::available(volume);
     // The volume is never left full: the system and the games need room to run.
@@ -621,7 +798,7 @@ UnpackResult PackageUnpacker::unpackNow(const QString& archivePath, const QStrin
         if (progress)
             progress->total.store(needed, std::memory_order_relaxed);
         const UnpackResult result =
-            Extraction(archivePath, partial, needed, cancel, progress).run();
+            Extraction(archivePath, partial, headers, cancel, progress).run();
         throwIfCancelled(cancel);
         swapIn(partial, folder);
         return result;
@@ -641,15 +818,5 @@ void PackageUnpacker::discardLeftovers(const QString& targetDir) {
 }
 
 qint64 PackageUnpacker::uncompressedSize(const QString& archivePath) {
-    const Archive archive = openArchive(archivePath, headerBlockSize);
-    qint64 total = 0;
-    while (struct archive_entry* entry = nextEntry(archive.get(), archivePath)) {
-        if (archive_entry_filetype(entry) != AE_IFREG || !archive_entry_size_is_set(entry))
-            continue;
-        const qint64 size = qMax<qint64>(0, archive_entry_size(entry));
-        total = size > std::numeric_limits<qint64>::max() - total
-                    ? std::numeric_limits<qint64>::max()
-                    : total + size;
-    }
-    return total;
+    return readHeaders(archivePath).totalBytes;
 }

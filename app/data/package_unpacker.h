@@ -29,7 +29,9 @@ struct UnpackProgress {
 // Unpacks a ZIP package (a game, or a launcher release) into a folder, all or nothing: the
 // archive is unpacked beside the folder and swapped in only when complete. Nothing is ever
 // written outside the folder: entries with absolute paths, drive letters or ".." parts, links
-// leading out, and special files are skipped.
+// leading out, and special files are skipped. Names flagged as UTF-8 are read as UTF-8, others as
+// UTF-8 when they are, else as CP932; a name that reads neither way, or that Windows cannot hold,
+// refuses the package as damaged.
 class PackageUnpacker {
 public:
     using CancelFlag = std::shared_ptr<std::atomic_bool>;

@@ -159,3 +159,74 @@ void ZipWriter::close() {
     file.seek(0);
     file.write(bytes);
 }
+
+namespace {
+quint32 crc32Of(const QByteArray& data) {
+    quint32 crc = 0xffffffffu;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putLittleEndian(QByteArray& out, quint64 value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xff));
+}
+} // namespace
+
+void ZipWriter::writeNamedBytes(const QString& path, const QList<NamedBytes>& files) {
+    QByteArray data;
+    QByteArray directory;
+    for (const NamedBytes& file : files) {
+        const auto offset = quint64(data.size());
+        const quint32 crc = crc32Of(file.content);
+        const quint16 flags = file.utf8Flag ? 0x0800 : 0;
+        const auto size = quint64(file.content.size());
+        const auto nameLength = quint64(file.name.size());
+        // Local header: version needed, flags, stored, no time, CRC, sizes, name, no extra.
+        putLittleEndian(data, 0x04034b50, 4);
+        putLittleEndian(data, 20, 2);
+        putLittleEndian(data, flags, 2);
+        putLittleEndian(data, 0, 2);
+        putLittleEndian(data, 0, 4);
+        putLittleEndian(data, crc, 4);
+        putLittleEndian(data, size, 4);
+        putLittleEndian(data, size, 4);
+        putLittleEndian(data, nameLength, 2);
+        putLittleEndian(data, 0, 2);
+        data.append(file.name).append(file.content);
+        // Central directory entry, made on Windows (no unix mode).
+        putLittleEndian(directory, 0x02014b50, 4);
+        putLittleEndian(directory, 20, 2);
+        putLittleEndian(directory, 20, 2);
+        putLittleEndian(directory, flags, 2);
+        putLittleEndian(directory, 0, 2);
+        putLittleEndian(directory, 0, 4);
+        putLittleEndian(directory, crc, 4);
+        putLittleEndian(directory, size, 4);
+        putLittleEndian(directory, size, 4);
+        putLittleEndian(directory, nameLength, 2);
+        putLittleEndian(directory, 0, 2); // extra
+        putLittleEndian(directory, 0, 2); // comment
+        putLittleEndian(directory, 0, 2); // disk
+        putLittleEndian(directory, 0, 2); // internal attributes
+        putLittleEndian(directory, 0, 4); // external attributes
+        putLittleEndian(directory, offset, 4);
+        directory.append(file.name);
+    }
+    QByteArray end;
+    putLittleEndian(end, 0x06054b50, 4);
+    putLittleEndian(end, 0, 4); // this disk, the directory's disk
+    putLittleEndian(end, quint64(files.size()), 2);
+    putLittleEndian(end, quint64(files.size()), 2);
+    putLittleEndian(end, quint64(directory.size()), 4);
+    putLittleEndian(end, quint64(data.size()), 4);
+    putLittleEndian(end, 0, 2);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(data + directory + end) != data.size() + directory.size() + end.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}

@@ -31,6 +31,16 @@ public:
     // Writes `entries` to a new archive at `path`; throws std::runtime_error on failure.
     static void write(const QString& path, const QList<Entry>& entries);
 
+    // A stored file whose name is written byte for byte, flagged as UTF-8 or not, as packing
+    // tools that know no UTF-8 write them.
+    struct NamedBytes {
+        QByteArray name;
+        bool utf8Flag = false;
+        QByteArray content;
+    };
+    // Writes a new archive of such files at `path`; throws std::runtime_error on failure.
+    static void writeNamedBytes(const QString& path, const QList<NamedBytes>& files);
+
     // Deflates at `level` (1 to 9): fast by default, for the large archives of tests.
     explicit ZipWriter(const QString& path, int level = 1);
     ~ZipWriter();

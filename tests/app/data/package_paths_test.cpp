@@ -125,6 +125,67 @@ private slots:
                  outcome == u"refused" ? QStringList() : QStringList{u"7-game"_s});
     }
 
+    // Names as packing tools store them: flagged as UTF-8, or unflagged in UTF-8 or in CP932 (as
+    // Windows tools in Japan write them, with characters whose second byte is a backslash). Each
+    // row: the entries (name bytes in hex, "*" for the UTF-8 flag) and the files written, the
+    // same on every system; none when the package is refused as damaged, naming the entry.
+    void namesInTheirEncodings_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("files");
+        const QString game = u"ゲーム.exe"_s;
+        QTest::newRow("flagged UTF-8")
+            << QStringList{u"*e382b2e383bce383a02e657865"_s} << QStringList{game};
+        QTest::newRow("unflagged CP932")
+            << QStringList{u"8351815b83802e657865"_s} << QStringList{game};
+        QTest::newRow("unflagged UTF-8")
+            << QStringList{u"e38387e383bce382bf2fe8aaace6988e2e747874"_s}
+            << QStringList{u"データ/説明.txt"_s};
+        QTest::newRow("CP932 folders, second bytes that are backslashes")
+            << QStringList{u"8366815b835e2f90e096be2e747874"_s, u"835c837483672f955c8ea62e747874"_s,
+                           u"945c97cd2e646174"_s}
+            << QStringList{u"データ/説明.txt"_s, u"ソフト/表示.txt"_s, u"能力.dat"_s};
+        QTest::newRow("two CP932 names stay two")
+            << QStringList{u"8351815b83802e657865"_s, u"8351815b83672e657865"_s}
+            << QStringList{game, u"ゲート.exe"_s};
+        QTest::newRow("flagged Latin letters")
+            << QStringList{u"*636166c3a92e747874"_s} << QStringList{u"café.txt"_s};
+        QTest::newRow("flagged, not UTF-8")
+            << QStringList{u"e382b2e383bce383a02e657865"_s, u"*8351815b83802e657865"_s}
+            << QStringList();
+        QTest::newRow("unflagged, neither UTF-8 nor CP932")
+            << QStringList{u"e382b2e383bce383a02e657865"_s, u"8120782e747874"_s} << QStringList();
+    }
+    void namesInTheirEncodings() {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, files);
+        QList<ZipWriter::NamedBytes> named;
+        for (const QString& entry : std::as_const(entries)) {
+            const bool flagged = entry.startsWith(u'*');
+            named.append({QByteArray::fromHex(entry.mid(flagged ? 1 : 0).toLatin1()), flagged,
+                          QByteArray::number(named.size())});
+        }
+        ZipWriter::writeNamedBytes(archive(), named);
+        if (files.isEmpty()) {
+            try {
+                PackageUnpacker::unpackNow(archive(), target());
+                QFAIL("the package was not refused");
+            } catch (const PackageException& failure) {
+                // The unreadable name is the second entry.
+                QVERIFY2(QString::fromUtf8(failure.what()).contains(u"(entry 2)"_s),
+                         failure.what());
+            }
+            QVERIFY(!QFile::exists(target()));
+            return;
+        }
+        const UnpackResult result = PackageUnpacker::unpackNow(archive(), target());
+        QStringList expected;
+        for (qsizetype i = 0; i < files.size(); ++i)
+            expected << files[i] + u'=' + QString::number(i);
+        expected.sort();
+        QCOMPARE(filesUnder(target()), expected);
+        QCOMPARE(result.skipped, 0);
+    }
+
     // Folders nested past 260 characters of path, as engines' data folders can be.
     void pathsBeyondTheOldLimitAreWritten() {
         QString deep = u"Game_Data"_s;
