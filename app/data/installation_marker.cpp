@@ -17,16 +17,17 @@ QString path(const QString& installationDir) {
     return installationDir + QStringLiteral("/.tovalin-installation.json");
 }
 
-void write(const SavedGameBinary& record) {
+void write(const SavedGameBinary& record, const QString& folder) {
+    const QString marker = path(folder.isEmpty() ? record.binaryPath : folder);
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     json["id"] = record.id;
     json["version"] = record.version.toString().toStdString();
-    QSaveFile file(path(record.binaryPath));
+    QSaveFile file(marker);
     const QByteArray text = QByteArray::fromStdString(json.dump());
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         throw FileSystemException(FileSystemException::Kind::General,
-                                  QStringLiteral("Cannot write the installation marker"),
-                                  path(record.binaryPath), file.errorString());
+                                  QStringLiteral("Cannot write the installation marker"), marker,
+                                  file.errorString());
 }
 
 std::optional<SavedGameBinary> read(const QString& installationDir) {

@@ -63,10 +63,10 @@ QCoro::Task<void> PackageInstallation::receive() {
         throw DownloadCancelledException();
 }
 
-QCoro::Task<UnpackResult> PackageInstallation::unpack() {
+QCoro::Task<UnpackResult> PackageInstallation::unpack(PackageUnpacker::Swap swap) {
     const QString archive = files_.archive;
-    const UnpackResult result =
-        co_await PackageUnpacker::unpack(archive, files_.target, cancelled_, unpacking_);
+    const UnpackResult result = co_await PackageUnpacker::unpack(archive, files_.target, cancelled_,
+                                                                 unpacking_, std::move(swap));
     if (result.skipped > 0)
         log().info(QStringLiteral("Unpacking %1 skipped %2 entries the safety rules refuse: %3")
                        .arg(archive)

@@ -65,7 +65,7 @@ public:
     // Reads the body into the archive (see FileDownload::finish).
     QCoro::Task<void> receive();
     // Unpacks the archive into place, all or nothing (see PackageUnpacker::unpack).
-    QCoro::Task<UnpackResult> unpack();
+    QCoro::Task<UnpackResult> unpack(PackageUnpacker::Swap swap = {});
     // Stops the download or the unpacking, whichever runs; it throws its cancel exception.
     void cancel();
     bool isCancelled() const { return cancelled_->load(); }

@@ -712,7 +712,7 @@ private:
 };
 
 // Puts the complete `partial` folder in place of `folder`, keeping the old one until then.
-void swapIn(const QString& partial, const QString& folder) {
+void swapIn(const QString& partial, const QString& folder, bool keepOld) {
     const QString old = oldFolder(folder);
     const bool installed = present(folder);
     if (installed) {
@@ -746,7 +746,7 @@ void swapIn(const QString& partial, const QString& folder) {
                           error);
     }
     // A failure here leaves only a leftover that the next discardLeftovers removes.
-    if (installed)
+    if (installed && !keepOld)
         removeQuietly(old);
 }
 
@@ -758,17 +758,20 @@ struct WorkerOutcome {
 
 QCoro::Task<UnpackResult> PackageUnpacker::unpack(QString archivePath, QString targetDir,
                                                   CancelFlag cancel,
-                                                  std::shared_ptr<UnpackProgress> progress) {
+                                                  std::shared_ptr<UnpackProgress> progress,
+                                                  Swap swap) {
     // Failures travel back by hand: QtConcurrent would wrap anything but a QException.
-    QFuture<WorkerOutcome> future = QtConcurrent::run([archivePath, targetDir, cancel, progress] {
-        WorkerOutcome outcome;
-        try {
-            outcome.result = unpackNow(archivePath, targetDir, cancel.get(), progress.get());
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        return outcome;
-    });
+    QFuture<WorkerOutcome> future =
+        QtConcurrent::run([archivePath, targetDir, cancel, progress, swap = std::move(swap)] {
+            WorkerOutcome outcome;
+            try {
+                outcome.result =
+                    unpackNow(archivePath, targetDir, cancel.get(), progress.get(), swap);
+            } catch (...) {
+                outcome.error = std::current_exception();
+            }
+            return outcome;
+        });
     const WorkerOutcome outcome = co_await future;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
@@ -776,7 +779,8 @@ QCoro::Task<UnpackResult> PackageUnpacker::unpack(QString archivePath, QString t
 }
 
 UnpackResult PackageUnpacker::unpackNow(const QString& archivePath, const QString& targetDir,
-                                        const std::atomic_bool* cancel, UnpackProgress* progress) {
+                                        const std::atomic_bool* cancel, UnpackProgress* progress,
+                                        const Swap& swap) {
     throwIfCancelled(cancel);
     const QString folder = realFolder(targetDir);
     const FolderLock lock(folder, cancel);
@@ -800,7 +804,9 @@ UnpackResult PackageUnpacker::unpackNow(const QString& archivePath, const QStrin
         const UnpackResult result =
             Extraction(archivePath, partial, headers, cancel, progress).run();
         throwIfCancelled(cancel);
-        swapIn(partial, folder);
+        if (swap.beforeSwap)
+            swap.beforeSwap(partial);
+        swapIn(partial, folder, swap.keepOld);
         return result;
     } catch (...) {
         removeQuietly(partial);
@@ -808,9 +814,25 @@ UnpackResult PackageUnpacker::unpackNow(const QString& archivePath, const QStrin
     }
 }
 
-void PackageUnpacker::discardLeftovers(const QString& targetDir) {
+void PackageUnpacker::removeOld(const QString& targetDir) {
+    removeOrThrow(oldDir(targetDir), QStringLiteral("Cannot remove an old installation"));
+}
+
+QString PackageUnpacker::oldDir(const QString& targetDir) {
+    return oldFolder(realFolder(targetDir));
+}
+
+void PackageUnpacker::discardLeftovers(const QString& targetDir, Keep keep) {
     const QString folder = realFolder(targetDir);
     const QString old = oldFolder(folder);
+    // The newer folder goes aside as a partial one first, so that a crash in between leaves
+    // the old folder to be restored by the next call.
+    if (keep == Keep::Old && present(folder) && present(old)) {
+        removeOrThrow(partialFolder(folder),
+                      QStringLiteral("Cannot remove an earlier partial unpacking"));
+        renameOrThrow(folder, partialFolder(folder),
+                      QStringLiteral("Cannot move the newer installation aside"));
+    }
     if (!present(folder) && present(old))
         renameOrThrow(old, folder, QStringLiteral("Cannot restore the installation"));
     removeOrThrow(partialFolder(folder), QStringLiteral("Cannot remove a partial unpacking"));

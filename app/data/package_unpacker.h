@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 struct UnpackResult {
@@ -26,6 +27,16 @@ struct UnpackProgress {
     std::atomic<qint64> total{0};
 };
 
+// What an installation adds around the swap of its folder (see PackageUnpacker::unpack).
+struct UnpackSwap {
+    // Called on the worker thread with the complete unpacked folder just before it replaces
+    // targetDir (an installation writes its marker there); a throw fails the unpacking.
+    std::function<void(const QString& unpackedDir)> beforeSwap;
+    // The folder replaced stays as targetDir + ".old" until removeOld(): until the caller
+    // has recorded the new installation, a crash can still go back to the old one.
+    bool keepOld = false;
+};
+
 // Unpacks a ZIP package (a game, or a launcher release) into a folder, all or nothing: the
 // archive is unpacked beside the folder and swapped in only when complete. Nothing is ever
 // written outside the folder: entries with absolute paths, drive letters or ".." parts, links
@@ -38,6 +49,10 @@ public:
     // Free space that an unpacking leaves on its volume at the least.
     static constexpr qint64 kMarginBytes = 256LL * 1024 * 1024;
 
+    using Swap = UnpackSwap;
+    // What discardLeftovers keeps when a crash left both targetDir and targetDir + ".old".
+    enum class Keep { Current, Old };
+
     // Unpacks the ZIP at `archivePath` into `targetDir` on a worker thread, awaited; the UI
     // thread never blocks.
     //  1. The archive's total uncompressed size and a margin (kMarginBytes) are checked against
@@ -45,7 +60,8 @@ public:
     //     InsufficientSpaceException and nothing is changed.
     //  2. Everything is unpacked into targetDir + ".partial" (removed first when present).
     //  3. Only a complete unpack replaces targetDir: the old folder (if any) is renamed to
-    //     targetDir + ".old", the partial one renamed to targetDir, then the old one deleted.
+    //     targetDir + ".old", the partial one renamed to targetDir, then the old one deleted
+    //     (unless `swap` keeps it).
     // Any failure (a broken archive: PackageException; a failing write, e.g. a full disk:
     // FileSystemException; a cancel: UnpackCancelledException) removes the partial folder and
     // leaves targetDir as it was. When targetDir is a link to a folder, the link stays and the
@@ -53,16 +69,23 @@ public:
     // `progress`, when given, follows the bytes written.
     static QCoro::Task<UnpackResult> unpack(QString archivePath, QString targetDir,
                                             CancelFlag cancel = {},
-                                            std::shared_ptr<UnpackProgress> progress = {});
+                                            std::shared_ptr<UnpackProgress> progress = {},
+                                            Swap swap = {});
     // The same, blocking, on the calling thread (the worker's body; benchmarks).
     static UnpackResult unpackNow(const QString& archivePath, const QString& targetDir,
                                   const std::atomic_bool* cancel = nullptr,
-                                  UnpackProgress* progress = nullptr);
+                                  UnpackProgress* progress = nullptr, const Swap& swap = {});
+    // Removes the folder an unpacking with Swap::keepOld replaced. Throws FileSystemException.
+    static void removeOld(const QString& targetDir);
     // Removes what an interrupted unpack of `targetDir` left: targetDir + ".partial" and
     // targetDir + ".old" (never targetDir itself). If targetDir is missing but targetDir + ".old"
-    // exists (a crash between the two renames), the old folder is renamed back instead.
-    // Throws FileSystemException when something cannot be removed or renamed.
-    static void discardLeftovers(const QString& targetDir);
+    // exists (a crash between the two renames), the old folder is renamed back instead; with
+    // Keep::Old, the old folder replaces targetDir even when both exist (a crash after the swap,
+    // before the new installation was recorded). Throws FileSystemException when something
+    // cannot be removed or renamed.
+    static void discardLeftovers(const QString& targetDir, Keep keep = Keep::Current);
+    // Where an unpacking keeps the folder it replaced.
+    static QString oldDir(const QString& targetDir);
     // The total uncompressed size of the archive's entries; throws PackageException.
     static qint64 uncompressedSize(const QString& archivePath);
 };

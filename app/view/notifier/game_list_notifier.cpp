@@ -71,6 +71,23 @@ struct FolderReview {
 // lost their records, removes the archives of games that have no installation, and lists the
 // records in `records` that no longer describe a runnable game. Games in `running` and those
 // another launcher is working on (it holds their lock) are left alone.
+// An update that crashed after its folder was swapped in and before its record was written
+// leaves the new folder in place and the old one beside it: the old one, which the record still
+// describes, is kept. Otherwise the folder in place is.
+PackageUnpacker::Keep whichToKeep(const QList<SavedGameBinary>& records, qint64 gameId,
+                                  const QString& target) {
+    const auto record = std::find_if(records.cbegin(), records.cend(),
+                                     [gameId](const SavedGameBinary& r) { return r.id == gameId; });
+    if (record == records.cend())
+        return PackageUnpacker::Keep::Current;
+    const auto describes = [&record](const std::optional<SavedGameBinary>& marked) {
+        return marked && marked->id == record->id && marked->version == record->version;
+    };
+    const bool current = describes(InstallationMarker::read(target));
+    const bool old = describes(InstallationMarker::read(PackageUnpacker::oldDir(target)));
+    return !current && old ? PackageUnpacker::Keep::Old : PackageUnpacker::Keep::Current;
+}
+
 FolderReview reviewFolder(const QString& folder, const QList<SavedGameBinary>& records,
                           const QSet<qint64>& recorded, const QSet<qint64>& running) {
     QSet<qint64> leftovers;
@@ -115,7 +132,7 @@ FolderReview reviewFolder(const QString& folder, const QList<SavedGameBinary>& r
                 throw FileSystemException(FileSystemException::Kind::General,
                                           QStringLiteral("Cannot remove a partial download"), part,
                                           {});
-            PackageUnpacker::discardLeftovers(target);
+            PackageUnpacker::discardLeftovers(target, whichToKeep(records, gameId, target));
         });
         if (QFileInfo(target).isDir())
             folders.insert(gameId);
@@ -451,6 +468,7 @@ QCoro::Task<void> GameListNotifier::receiveAndInstall(std::shared_ptr<Job> job, 
         refreshProgress();
         const SavedGameBinary record = co_await locateGameBinary(job, game, folder);
         co_await saveBinary(record);
+        co_await removeOldInstallation(record.binaryPath);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -468,23 +486,49 @@ QCoro::Task<void> GameListNotifier::receiveAndInstall(std::shared_ptr<Job> job, 
 QCoro::Task<SavedGameBinary> GameListNotifier::locateGameBinary(std::shared_ptr<Job> job, Game game,
                                                                 QString folder) {
     const QString target = installationPath(folder, game.id);
-    co_await job->installation->unpack();
-    SavedGameBinary record{
+    const SavedGameBinary record{
         .id = game.id, .version = game.latestBinary.version, .binaryPath = target};
+    // Last into the unpacked folder: once in place, the folder counts as complete even if its
+    // record were lost. The folder it replaces stays until the record is written, so that a crash
+    // in between goes back to the installation the record still describes.
+    PackageUnpacker::Swap swap;
+    const auto markerFailure = std::make_shared<QString>();
+    swap.beforeSwap = [record, markerFailure](const QString& unpacked) {
+        try {
+            InstallationMarker::write(record, unpacked);
+        } catch (const FileSystemException& failure) {
+            *markerFailure = failure.text();
+        }
+    };
+    swap.keepOld = true;
+    co_await job->installation->unpack(std::move(swap));
+    if (!markerFailure->isEmpty())
+        log().info(u"The installation stays without a marker: " + *markerFailure);
     if (!record.exeFile()) {
         // Nothing could start it: no installation, and none of an earlier version either, whose
         // folder it has replaced.
         QDir(target).removeRecursively();
+        co_await removeOldInstallation(target);
         co_await savedGameBinaries_->remove(game.id);
         throw PackageWithoutProgramException(target);
     }
-    // Last: from now on the folder counts as complete, even if its record were lost.
-    try {
-        InstallationMarker::write(record);
-    } catch (const FileSystemException& failure) {
-        log().info(u"The installation stays without a marker: " + failure.text());
-    }
     co_return record;
+}
+
+QCoro::Task<void> GameListNotifier::removeOldInstallation(QString target) {
+    const auto keep = keepAlive();
+    // Thousands of files must not stall the window.
+    QFuture<QString> removal = QtConcurrent::run([target] {
+        try {
+            PackageUnpacker::removeOld(target);
+            return QString();
+        } catch (const FileSystemException& failure) {
+            return failure.text();
+        }
+    });
+    const QString problem = co_await removal;
+    if (!problem.isEmpty())
+        log().info(u"A replaced installation stays until the next reconciliation: " + problem);
 }
 
 QCoro::Task<void> GameListNotifier::saveBinary(SavedGameBinary record) {

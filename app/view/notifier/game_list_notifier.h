@@ -135,6 +135,9 @@ private:
     QCoro::Task<SavedGameBinary> locateGameBinary(std::shared_ptr<Job> job, Game game,
                                                   QString folder);
     QCoro::Task<void> saveBinary(SavedGameBinary record);
+    // Removes the folder an installation replaced, once its record is written (off the window's
+    // thread); what stays is logged and left to the next reconciliation.
+    QCoro::Task<void> removeOldInstallation(QString target);
     // Ends the job: its progress and update flag are cleared. A failure other than a cancel is
     // rethrown, naming the game.
     void endJob(const std::shared_ptr<Job>& job, std::exception_ptr failure);
