@@ -160,11 +160,14 @@ struct archive_entry* nextEntry(struct archive* archive, const QString& archiveP
     return entry;
 }
 
+#ifndef Q_OS_WIN
+// A link's target: links are written on POSIX systems only.
 QString entryText(const char* utf8, const char* raw) {
     if (utf8)
         return QString::fromUtf8(utf8);
     return raw ? QFile::decodeName(raw) : QString();
 }
+#endif
 
 // The entry's name as libarchive converted it; empty when it could not.
 QString convertedPath(struct archive_entry* entry) {
@@ -280,7 +283,7 @@ struct Headers {
 };
 
 Headers readHeaders(const QString& archivePath) {
-    const Utf8Locale locale;
+    [[maybe_unused]] const Utf8Locale locale;
     const Archive archive = openArchive(archivePath, headerBlockSize, NameCharset::Bytes);
     Headers headers;
     while (struct archive_entry* entry = nextEntry(archive.get(), archivePath)) {
@@ -523,7 +526,7 @@ public:
     }
 
     UnpackResult run() {
-        const Utf8Locale locale;
+        [[maybe_unused]] const Utf8Locale locale;
         const Archive archive = openArchive(archivePath_, dataBlockSize, NameCharset::Utf8);
         qsizetype index = 0;
         while (struct archive_entry* entry = nextEntry(archive.get(), archivePath_)) {
