@@ -128,6 +128,20 @@ class HomeScreenTest : public QObject {
         return !child<QAbstractButton>(u"informationOkButton"_s)->isVisible();
     }
 
+    // The home screen over 60 games, its grid scrolled half way down; none when it does not show.
+    QListView* gridScrolledHalfWay() {
+        DevServer& server = env_->server();
+        server.setScenario(server.scenario().patched({{"generated_games", 60}}));
+        if (!startHome())
+            return nullptr;
+        auto* grid = child<QListView>(u"gameList"_s);
+        QScrollBar* bar = grid ? grid->verticalScrollBar() : nullptr;
+        if (!bar || !QTest::qWaitFor([bar] { return bar->maximum() > 0; }))
+            return nullptr;
+        bar->setValue(bar->maximum() / 2);
+        return grid;
+    }
+
     static bool install(qint64 gameId) {
         GameListNotifier& games = Providers::instance().gameListNotifier();
         QSignalSpy ended(&games, &GameListNotifier::downloadEnded);
@@ -336,13 +350,10 @@ private slots:
     // A catalogue change is looked for when the window comes back to the front after a while; the
     // grid keeps its place whether a version changed or a game was added.
     void catalogueChangesKeepTheGridWhereItWas() {
-        DevServer& server = env_->server();
-        server.setScenario(server.scenario().patched({{"generated_games", 60}}));
-        QVERIFY(startHome());
-        auto* grid = child<QListView>(u"gameList"_s);
+        QListView* grid = gridScrolledHalfWay();
+        QVERIFY(grid);
         QScrollBar* bar = grid->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
-        bar->setValue(bar->maximum() / 2);
+        DevServer& server = env_->server();
         const auto topGame = [grid] {
             return grid->indexAt(QPoint(grid->viewport()->width() / 2, grid->spacing() + 1))
                 .data(GameListModel::GameIdRole)
@@ -385,13 +396,9 @@ private slots:
     // its scroll position as far as the rows left allow, and its current tile while its game
     // stays shown.
     void filterChangesKeepTheGridWhereItWas() {
-        DevServer& server = env_->server();
-        server.setScenario(server.scenario().patched({{"generated_games", 60}}));
-        QVERIFY(startHome());
-        auto* grid = child<QListView>(u"gameList"_s);
+        QListView* grid = gridScrolledHalfWay();
+        QVERIFY(grid);
         QScrollBar* bar = grid->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
-        bar->setValue(bar->maximum() / 2);
         const int position = bar->value();
         QAbstractItemModel* rows = grid->model();
         // The last game the sensor filter keeps: its tile stays current.

@@ -182,38 +182,30 @@ void ZipWriter::writeNamedBytes(const QString& path, const QList<NamedBytes>& fi
     QByteArray directory;
     for (const NamedBytes& file : files) {
         const auto offset = quint64(data.size());
-        const quint32 crc = crc32Of(file.content);
-        const quint16 flags = file.utf8Flag ? 0x0800 : 0;
         const auto size = quint64(file.content.size());
-        const auto nameLength = quint64(file.name.size());
-        // Local header: version needed, flags, stored, no time, CRC, sizes, name, no extra.
+        // What both headers say alike: the version needed, the flags, stored, no time, the CRC,
+        // the sizes and the name's length.
+        const auto shared = [&](QByteArray& out) {
+            putLittleEndian(out, 20, 2);
+            putLittleEndian(out, file.utf8Flag ? 0x0800 : 0, 2);
+            putLittleEndian(out, 0, 2);
+            putLittleEndian(out, 0, 4);
+            putLittleEndian(out, crc32Of(file.content), 4);
+            putLittleEndian(out, size, 4);
+            putLittleEndian(out, size, 4);
+            putLittleEndian(out, quint64(file.name.size()), 2);
+        };
         putLittleEndian(data, 0x04034b50, 4);
-        putLittleEndian(data, 20, 2);
-        putLittleEndian(data, flags, 2);
-        putLittleEndian(data, 0, 2);
-        putLittleEndian(data, 0, 4);
-        putLittleEndian(data, crc, 4);
-        putLittleEndian(data, size, 4);
-        putLittleEndian(data, size, 4);
-        putLittleEndian(data, nameLength, 2);
-        putLittleEndian(data, 0, 2);
+        shared(data);
+        putLittleEndian(data, 0, 2); // extra
         data.append(file.name).append(file.content);
-        // Central directory entry, made on Windows (no unix mode).
+        // The central directory's entry, made on Windows (no unix mode).
         putLittleEndian(directory, 0x02014b50, 4);
         putLittleEndian(directory, 20, 2);
-        putLittleEndian(directory, 20, 2);
-        putLittleEndian(directory, flags, 2);
-        putLittleEndian(directory, 0, 2);
+        shared(directory);
+        // Extra, comment, disk, internal attributes (2 bytes each), external attributes, offset.
+        putLittleEndian(directory, 0, 8);
         putLittleEndian(directory, 0, 4);
-        putLittleEndian(directory, crc, 4);
-        putLittleEndian(directory, size, 4);
-        putLittleEndian(directory, size, 4);
-        putLittleEndian(directory, nameLength, 2);
-        putLittleEndian(directory, 0, 2); // extra
-        putLittleEndian(directory, 0, 2); // comment
-        putLittleEndian(directory, 0, 2); // disk
-        putLittleEndian(directory, 0, 2); // internal attributes
-        putLittleEndian(directory, 0, 4); // external attributes
         putLittleEndian(directory, offset, 4);
         directory.append(file.name);
     }
