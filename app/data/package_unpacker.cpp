@@ -35,6 +35,8 @@
 #endif
 #include <windows.h>
 #else
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 #endif
 
@@ -117,8 +119,38 @@ struct archive_entry* nextEntry(struct archive* archive, const QString& archiveP
     return entry;
 }
 
-// libarchive converts names through the locale and gives up on non-ASCII ones in a "C" locale;
-// the stored bytes are then the name as the file system takes it.
+#ifndef Q_OS_WIN
+// libarchive converts an entry's name from the archive's character set into the locale's. In a
+// locale that is not UTF-8 (the "C" locale of a session without LANG) it cannot convert a name
+// stored as UTF-8 beyond ASCII and gives out no name at all, so the entry would be skipped as
+// nameless. For as long as it reads an archive, the reading thread takes a UTF-8 locale: names
+// come out as UTF-8, which is also what Qt writes file names in.
+class Utf8Names {
+public:
+    Utf8Names() {
+        if (qstrcmp(nl_langinfo(CODESET), "UTF-8") == 0)
+            return;
+        utf8_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+        if (utf8_)
+            previous_ = uselocale(utf8_);
+    }
+    ~Utf8Names() {
+        if (!utf8_)
+            return;
+        uselocale(previous_);
+        freelocale(utf8_);
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+private:
+    locale_t utf8_ = locale_t(nullptr);
+    locale_t previous_ = locale_t(nullptr);
+};
+#endif
+
+// A name as libarchive gives it: in UTF-8 where it can convert it, else as the stored bytes,
+// which are the name as the file system takes it.
 QString entryText(const char* utf8, const char* raw) {
     if (utf8)
         return QString::fromUtf8(utf8);
@@ -360,6 +392,10 @@ public:
     }
 
     UnpackResult run() {
+#ifndef Q_OS_WIN
+        // Before the archive is opened: libarchive takes the locale's character set then.
+        const Utf8Names utf8Names;
+#endif
         const Archive archive = openArchive(archivePath_, dataBlockSize);
         while (struct archive_entry* entry = nextEntry(archive.get(), archivePath_)) {
             throwIfCancelled(cancel_);
