@@ -3,6 +3,8 @@
 # (under xvfb-run when there is no display), and stops the service when the launcher ends.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
+# The launcher needs no fuzzers.
+TOVALIN_FUZZERS="${TOVALIN_FUZZERS:-0}"
 source "$ROOT/scripts/setup.sh"
 
 OUT="$BUILD_DIR/out"

@@ -18,10 +18,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <clocale>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -360,6 +362,30 @@ private slots:
         QFETCH(Entries, entries);
         QFETCH(QStringList, expected);
         checkExtraction(entries, expected, 0);
+    }
+
+    // libarchive converts names through the locale; a session without LANG runs in "C", where
+    // it could not convert a UTF-8 name beyond ASCII and the entry went missing.
+    void keepsNamesBeyondAsciiInEveryLocale_data() {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::newRow("C") << QByteArray("C");
+        QTest::newRow("POSIX") << QByteArray("POSIX");
+        QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8");
+    }
+
+    void keepsNamesBeyondAsciiInEveryLocale() {
+        QFETCH(QByteArray, locale);
+        const Entries entries = {ZipWriter::file(QStringLiteral("データ/ゲーム.txt"), "jp"),
+                                 ZipWriter::file(QStringLiteral("café.txt"), "fr")};
+        ZipWriter::write(archive(), entries);
+        const QByteArray previous = std::setlocale(LC_ALL, nullptr);
+        QVERIFY(std::setlocale(LC_ALL, locale.constData()));
+        const auto restore = qScopeGuard([&] { std::setlocale(LC_ALL, previous.constData()); });
+        const UnpackResult result = PackageUnpacker::unpackNow(archive(), target());
+        QCOMPARE(result.skippedEntries, QStringList());
+        QCOMPARE(tree(target()),
+                 (QStringList{QStringLiteral("café.txt 0644 fr"), QStringLiteral("データ/ 0755"),
+                              QStringLiteral("データ/ゲーム.txt 0644 jp")}));
     }
 
     void replacesTheWholeFolder() {
