@@ -2,7 +2,15 @@
 
 #include "data/api/api_client.h"
 #include "data/app_context.h"
+#include "data/binary_downloader.h"
 #include "data/logger/logger.h"
+#include "data/repository/app_log_repository_impl.h"
+#include "data/repository/body_part_repository_impl.h"
+#include "data/repository/bookmark_repository_impl.h"
+#include "data/repository/game_repository_impl.h"
+#include "data/repository/move_repository_impl.h"
+#include "data/repository/saved_game_binary_repository_impl.h"
+#include "data/repository/sensor_repository_impl.h"
 #include "exception_handler.h"
 #include "l10n/s.h"
 #include "providers.h"
@@ -63,4 +71,18 @@ ScreenTestEnvironment::ScreenTestEnvironment() {
 
 ScreenTestEnvironment::~ScreenTestEnvironment() {
     Providers::setInstance(nullptr);
+}
+
+std::shared_ptr<GameListNotifier>
+makeGameListNotifier(GameListHooks hooks, std::shared_ptr<BookmarkRepository> bookmarks,
+                     std::shared_ptr<SavedGameBinaryRepository> records) {
+    if (!bookmarks)
+        bookmarks = std::make_shared<BookmarkRepositoryImpl>();
+    if (!records)
+        records = std::make_shared<SavedGameBinaryRepositoryImpl>();
+    return StateNotifierBase::make<GameListNotifier>(
+        std::move(hooks), std::make_shared<AppLogRepositoryImpl>(), std::move(bookmarks),
+        std::make_shared<GameRepositoryImpl>(), std::make_shared<SensorRepositoryImpl>(),
+        std::make_shared<MoveRepositoryImpl>(), std::make_shared<BodyPartRepositoryImpl>(),
+        std::move(records), std::make_shared<BinaryDownloader>(ApiClient::network()));
 }

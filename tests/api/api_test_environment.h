@@ -3,6 +3,7 @@
 #include "dev_server.h"
 #include "domain/model/auth.h"
 #include "support/temporary_store.h"
+#include "view/notifier/game_list_notifier.h"
 
 #include <QString>
 
@@ -43,3 +44,13 @@ public:
     ScreenTestEnvironment();
     ~ScreenTestEnvironment();
 };
+
+class BookmarkRepository;
+class SavedGameBinaryRepository;
+
+// The catalogue's holder over the real repositories against the configured service, with the
+// launch queues and installation records given (fresh ones when not).
+std::shared_ptr<GameListNotifier>
+makeGameListNotifier(GameListHooks hooks = {},
+                     std::shared_ptr<BookmarkRepository> bookmarks = nullptr,
+                     std::shared_ptr<SavedGameBinaryRepository> records = nullptr);

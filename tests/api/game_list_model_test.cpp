@@ -51,13 +51,7 @@ class GameListModelTest : public QObject {
     void makeNotifier() {
         if (notifier_)
             notifier_->retire();
-        notifier_ = StateNotifierBase::make<GameListNotifier>(
-            GameListHooks{}, std::make_shared<AppLogRepositoryImpl>(),
-            std::make_shared<BookmarkRepositoryImpl>(), std::make_shared<GameRepositoryImpl>(),
-            std::make_shared<SensorRepositoryImpl>(), std::make_shared<MoveRepositoryImpl>(),
-            std::make_shared<BodyPartRepositoryImpl>(),
-            std::make_shared<SavedGameBinaryRepositoryImpl>(),
-            std::make_shared<BinaryDownloader>(ApiClient::network()));
+        notifier_ = makeGameListNotifier();
         QTRY_VERIFY(!notifier_->state().games.isEmpty());
         QTRY_VERIFY(!notifier_->state().sensors.isEmpty() && !notifier_->state().moves.isEmpty() &&
                     !notifier_->state().bodyParts.isEmpty());

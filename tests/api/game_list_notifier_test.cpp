@@ -86,11 +86,7 @@ class GameListNotifierTest : public QObject {
             return login;
         };
         hooks.syncLaunchQueue = [this] { ++launchQueueSyncs_; };
-        notifier_ = StateNotifierBase::make<GameListNotifier>(
-            std::move(hooks), std::make_shared<AppLogRepositoryImpl>(), bookmarks_,
-            std::make_shared<GameRepositoryImpl>(), std::make_shared<SensorRepositoryImpl>(),
-            std::make_shared<MoveRepositoryImpl>(), std::make_shared<BodyPartRepositoryImpl>(),
-            records_, std::make_shared<BinaryDownloader>(ApiClient::network()));
+        notifier_ = makeGameListNotifier(std::move(hooks), bookmarks_, records_);
         QTRY_VERIFY(!notifier_->state().games.isEmpty());
         QTRY_VERIFY(launchQueueSyncs_ > 0);
     }

@@ -49,16 +49,6 @@ constexpr int kFacilityAccount = 100;
 constexpr qint64 kBalloonPop = 2;
 const QString kOlderOnly = u"older-only.txt"_s;
 
-std::shared_ptr<GameListNotifier> makeNotifier(GameListHooks hooks = {}) {
-    return StateNotifierBase::make<GameListNotifier>(
-        std::move(hooks), std::make_shared<AppLogRepositoryImpl>(),
-        std::make_shared<BookmarkRepositoryImpl>(), std::make_shared<GameRepositoryImpl>(),
-        std::make_shared<SensorRepositoryImpl>(), std::make_shared<MoveRepositoryImpl>(),
-        std::make_shared<BodyPartRepositoryImpl>(),
-        std::make_shared<SavedGameBinaryRepositoryImpl>(),
-        std::make_shared<BinaryDownloader>(ApiClient::network()));
-}
-
 // The settings store of the per-user folders under `root`, as a fresh start opens it.
 void openStore(const QString& root) {
     AppStorage::setStore(std::make_shared<EncryptedStore>(
@@ -113,7 +103,7 @@ int runChild(int argc, char** argv) {
         });
     } else {
         const qint64 gameId = qEnvironmentVariableIntValue("TOVALIN_INSTALL_CHILD_GAME");
-        const std::shared_ptr<GameListNotifier> games = makeNotifier();
+        const std::shared_ptr<GameListNotifier> games = makeGameListNotifier();
         holder = games;
         QObject::connect(games.get(), &GameListNotifier::downloadEnded, &app, [&app, &status] {
             status = 0;
@@ -150,7 +140,7 @@ class InstallCrashTest : public QObject {
         int reconciled = 0;
         GameListHooks hooks;
         hooks.syncLaunchQueue = [&reconciled] { ++reconciled; };
-        const std::shared_ptr<GameListNotifier> notifier = makeNotifier(std::move(hooks));
+        const std::shared_ptr<GameListNotifier> notifier = makeGameListNotifier(std::move(hooks));
         [&] { QTRY_VERIFY_WITH_TIMEOUT(reconciled > 0, 20000); }();
         // One more must find nothing left to do.
         TestSupport::runTask(notifier->sync());
@@ -265,7 +255,7 @@ private slots:
     // own, so that the folder tells which version it holds) and updated, killed at each rename.
     void gameUpdateKilledAtEachRename() {
         {
-            const std::shared_ptr<GameListNotifier> notifier = makeNotifier();
+            const std::shared_ptr<GameListNotifier> notifier = makeGameListNotifier();
             QTRY_VERIFY(!notifier->state().games.isEmpty());
             QSignalSpy ended(notifier.get(), &GameListNotifier::downloadEnded);
             Async::startDetached(notifier->downloadBinary(kBalloonPop));

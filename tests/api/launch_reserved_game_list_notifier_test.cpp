@@ -141,11 +141,7 @@ class LaunchReservedGameListNotifierTest : public QObject {
         GameListHooks hooks;
         hooks.loginState = [this] { return login_; };
         hooks.syncLaunchQueue = [this] { catalogueReconciled_ = true; };
-        catalogue_ = StateNotifierBase::make<GameListNotifier>(
-            std::move(hooks), std::make_shared<AppLogRepositoryImpl>(), bookmarks_,
-            std::make_shared<GameRepositoryImpl>(), std::make_shared<SensorRepositoryImpl>(),
-            std::make_shared<MoveRepositoryImpl>(), std::make_shared<BodyPartRepositoryImpl>(),
-            records_, std::make_shared<BinaryDownloader>(ApiClient::network()));
+        catalogue_ = makeGameListNotifier(std::move(hooks), bookmarks_, records_);
         QTRY_VERIFY(catalogueReconciled_);
     }
 
