@@ -247,8 +247,8 @@ PACKAGES = {
                        link("y", "game.exe"), Entry("y", b"y")],
     "file-then-folder": [PROGRAM, Entry("d", b"file"), folder("d"), Entry("d/inner.txt", b"i"),
                          folder("e"), Entry("e", b"not a folder")],
-    "special-files": [PROGRAM, Entry("fifo", mode=S_IFIFO | 0o644),
-                      Entry("device", mode=S_IFCHR | 0o644), Entry("kept.txt", b"k")],
+    "fifo-and-device": [PROGRAM, Entry("fifo", mode=S_IFIFO | 0o644),
+                        Entry("device", mode=S_IFCHR | 0o644), Entry("kept.txt", b"k")],
 }
 
 # Names Windows cannot hold: each package holds one, and is refused as a whole.
