@@ -12,7 +12,9 @@
 #include "view/component/my_app_bar.h"
 #include "view/component/platform_info_update_bar.h"
 #include "view/component/switch_user/app_user_list_modal.h"
+#include "view/component/window_close_guard.h"
 #include "view/notifier/information_notifier.h"
+#include "view/notifier/loading_state_notifier.h"
 #include "view/page/home_page.h"
 #include "view/page/login_page.h"
 #include "view/page/maintenance_page.h"
@@ -56,6 +58,15 @@ QStringList App::fontFamilies() {
     return {QStringLiteral("SmartFontUI"), QStringLiteral("Noto Sans CJK JP"),
             QStringLiteral("Noto Sans JP"), QStringLiteral("Yu Gothic UI"),
             QStringLiteral("Meiryo UI")};
+}
+
+bool App::event(QEvent* event) {
+    // The host places the module's view in its window late: the window is known once shown.
+    if (event->type() == QEvent::Show && window() != guardedWindow_) {
+        guardedWindow_ = window();
+        new WindowCloseGuard(guardedWindow_, Providers::instance().loadingStateNotifier());
+    }
+    return QWidget::event(event);
 }
 
 void App::initState() {

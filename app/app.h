@@ -3,6 +3,7 @@
 #include "domain/constant/language.h"
 #include "domain/service/multi_process_controller.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QStackedWidget;
@@ -24,6 +25,9 @@ public:
     // The font families of all text: the product font, then one that renders Japanese.
     static QStringList fontFamilies();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void initState();
     void build();
@@ -31,4 +35,6 @@ private:
     Language language_;
     MultiProcessController multiProcessController_;
     QStackedWidget* navigator_ = nullptr;
+    // The window whose close is guarded while a game runs.
+    QPointer<QWidget> guardedWindow_;
 };

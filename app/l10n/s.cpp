@@ -291,6 +291,14 @@ QString S::error__process_finished_with_error(int code) const {
                       QStringLiteral("{code}"), number);
 }
 
+QString S::text__running_game(const QString& name, int position, int count) const {
+    return lookupWithAll(QStringLiteral("text__running_game"),
+                         QStringLiteral("Running: {name} ({position} of {count})"),
+                         {{QStringLiteral("{name}"), name},
+                          {QStringLiteral("{position}"), QString::number(position)},
+                          {QStringLiteral("{count}"), QString::number(count)}});
+}
+
 QString S::error__game_install_failed(const QString& name) const {
     return lookupWith(QStringLiteral("error__game_install_failed"),
                       u"Could not install \"" + name + u"\".", QStringLiteral("{name}"), name);

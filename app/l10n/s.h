@@ -43,6 +43,8 @@ public:
     QString text__minutes_left(qint64 minutes) const;
     QString text__hours_left(qint64 hours, qint64 minutes) const;
     QString error__process_finished_with_error(int code) const;
+    // The overlay while a run of the queue waits for a game: "Running: name (2 of 3)".
+    QString text__running_game(const QString& name, int position, int count) const;
     QString error__game_install_failed(const QString& name) const;
     // Sizes as text ("1.24 GB").
     QString error__insufficient_space(const QString& needed, const QString& free) const;

@@ -1,7 +1,8 @@
 // The launch queue against the demo service running as a program of its own: games are
 // downloaded and installed, then GO runs them one after another with exactly "path=" and
-// "tkn=<token>". In the Windows build the packages hold the Windows demo game, so this is the
-// journey a facility's PC makes, run under Wine.
+// "tkn=<token>", and a game that does not end is stopped with the helpers it started. In the
+// Windows build the packages hold the Windows demo game, so this is the journey a facility's PC
+// makes, run under Wine.
 
 #include "remote_service.h"
 
@@ -22,11 +23,20 @@
 #include "view/notifier/game_list_notifier.h"
 #include "view/notifier/launch_reserved_game_list_notifier.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <tlhelp32.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +58,43 @@ QString alertText(const std::exception_ptr& failure) {
     } catch (const std::exception& e) {
         return u"not a TovalinException: "_s + QString::fromUtf8(e.what());
     }
+}
+// How many processes of a waiting stand-in game are alive. On Linux the stand-in waits in a `sleep`
+// of `seconds`, a process of its own; on Windows the waiting game runs a second copy of its
+// program beside it. Zombies, already ended, do not count.
+int liveGameProcesses(const QString& program, const QByteArray& seconds) {
+    int count = 0;
+#ifdef Q_OS_WIN
+    Q_UNUSED(seconds);
+    const QString name = QFileInfo(program).fileName();
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (bool more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (QString::fromWCharArray(entry.szExeFile).compare(name, Qt::CaseInsensitive) == 0)
+            ++count;
+    }
+    CloseHandle(snapshot);
+#else
+    Q_UNUSED(program);
+    const QByteArray wanted = QByteArray("sleep") + '\0' + seconds + '\0';
+    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile commandLine(u"/proc/"_s + pid + u"/cmdline"_s);
+        if (!commandLine.open(QIODevice::ReadOnly) || commandLine.readAll() != wanted)
+            continue;
+        QFile status(u"/proc/"_s + pid + u"/stat"_s);
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = status.readAll();
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close > 0 && stat.mid(close + 2, 1) != "Z")
+            ++count;
+    }
+#endif
+    return count;
 }
 } // namespace
 
@@ -171,6 +218,65 @@ private slots:
             if (arguments)
                 QCOMPARE(*arguments, "path=\ntkn=" + token.toUtf8() + '\n');
         }
+        QVERIFY(unhandled_.isEmpty());
+    }
+
+    // A game that does not end: the overlay's stop ends it with everything it started, and the
+    // rest of the queue is not started.
+    void stoppedGameEndsWithItsHelpers_data() {
+        QTest::addColumn<QList<qint64>>("queue");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("first of two") << QList<qint64>{kBalloonPop, kFruitPicker}
+                                      << u"The game was stopped; the remaining games were not "
+                                         u"started."_s;
+        QTest::newRow("the last") << QList<qint64>{kBalloonPop} << u"The game was stopped."_s;
+    }
+    void stoppedGameEndsWithItsHelpers() {
+        QFETCH(QList<qint64>, queue);
+        QFETCH(QString, failure);
+        for (const qint64 gameId : queue)
+            install(gameId);
+        LaunchQueueHooks hooks;
+        hooks.loginState = [this] { return login_; };
+        hooks.gameListState = [this] { return catalogue_->state(); };
+        queue_ = StateNotifierBase::make<LaunchReservedGameListNotifier>(std::move(hooks),
+                                                                         bookmarks_, records_);
+        QTRY_VERIFY(queue_->state().bookmark.has_value());
+        TestSupport::runTask(queue_->saveBookmark(queue));
+        SavedGameBinary record;
+        record.id = kBalloonPop;
+        record.binaryPath = GameListNotifier::installationPath(folder(), kBalloonPop);
+        const QString program = record.exeFile().value_or(QString());
+
+        // Long enough never to end by itself during the test; and a figure no other process
+        // waits for.
+        const QByteArray seconds = "86399.25";
+        qputenv("TOVALIN_DEMO_GAME_SECONDS", seconds);
+        const auto unset = qScopeGuard([] { qunsetenv("TOVALIN_DEMO_GAME_SECONDS"); });
+        QCoro::Task<void> run = queue_->runGames();
+        const RunningGame first{kBalloonPop, u"Balloon Pop"_s, 1, int(queue.size())};
+        QTRY_COMPARE_WITH_TIMEOUT(queue_->state().running, std::optional<RunningGame>(first),
+                                  30000);
+#ifdef Q_OS_WIN
+        const int whileRunning = 2;
+#else
+        const int whileRunning = 1;
+#endif
+        QTRY_COMPARE_WITH_TIMEOUT(liveGameProcesses(program, seconds), whileRunning, 30000);
+
+        queue_->stopRunningGame();
+        std::exception_ptr thrown;
+        try {
+            TestSupport::runTask(std::move(run), 30000);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        QCOMPARE(alertText(thrown), failure);
+        QTRY_COMPARE_WITH_TIMEOUT(liveGameProcesses(program, seconds), 0, 10000);
+        QCOMPARE(queue_->state().running, std::nullopt);
+        QCOMPARE(queue_->state().bookmark->gameIds, queue);
+        if (queue.size() > 1)
+            QVERIFY(!argumentsOf(queue[1]));
         QVERIFY(unhandled_.isEmpty());
     }
 };

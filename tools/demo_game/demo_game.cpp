@@ -4,6 +4,8 @@
 // beside its .exe, then waits TOVALIN_DEMO_GAME_SECONDS seconds when that is set, and ends with
 // the code in TOVALIN_DEMO_GAME_EXIT_CODE, else the one in "exit_code.txt" beside its .exe, else
 // 0. A value that is not a number is reported on standard error and ends the game with code 1.
+// While it waits, a helper runs beside it as a game's own helpers do: a second copy of the
+// program, started with the one argument "--helper", which only waits as long.
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -123,6 +125,25 @@ std::optional<int> exitCodeFrom(const std::string& text) {
 void complain(const std::string& message) {
     std::fprintf(stderr, "tovalin_demo_game: %s\n", message.c_str());
 }
+
+// Starts the helper: this program again, with "--helper". False when it cannot be started.
+bool startHelper() {
+    std::wstring program(MAX_PATH, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, program.data(), DWORD(program.size()));
+    if (length == 0 || length >= program.size())
+        return false;
+    program.resize(length);
+    std::wstring commandLine = L"\"" + program + L"\" --helper";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &started))
+        return false;
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return true;
+}
 } // namespace
 
 int main() {
@@ -138,11 +159,12 @@ int main() {
         complain("cannot split the command line");
         return failureCode;
     }
+    const bool helper = count == 2 && std::wstring(arguments[1]) == L"--helper";
     std::string lines;
     for (int i = 1; i < count; ++i)
         lines += utf8(arguments[i], int(wcslen(arguments[i]))) + '\n';
     LocalFree(arguments);
-    if (!writeFile(folder + L"arguments.txt", lines)) {
+    if (!helper && !writeFile(folder + L"arguments.txt", lines)) {
         complain("cannot write arguments.txt beside the program");
         return failureCode;
     }
@@ -155,8 +177,12 @@ int main() {
             complain("TOVALIN_DEMO_GAME_SECONDS is not a number of seconds: " + text);
             return failureCode;
         }
+        if (!helper && value > 0 && !startHelper())
+            complain("cannot start the helper");
         Sleep(DWORD(std::min(value * 1000.0, 4.0e9)));
     }
+    if (helper)
+        return 0;
 
     if (const auto code = environment(L"TOVALIN_DEMO_GAME_EXIT_CODE")) {
         const auto parsed = exitCodeFrom(utf8(*code));

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -15,6 +17,12 @@ constexpr QColor kDim(0, 0, 0, 138);
 constexpr QColor kAccent(0x12, 0x9c, 0x9a);
 constexpr int kSpinnerSize = 48;
 constexpr int kFrameMs = 33;
+constexpr int kStopButtonHeight = 44;
+
+std::chrono::milliseconds& stopOfferDelay() {
+    static std::chrono::milliseconds delay = AppIndicator::kStopOfferDelay;
+    return delay;
+}
 
 LoadingStateNotifier& loadingState() {
     return Providers::instance().loadingStateNotifier();
@@ -78,14 +86,48 @@ AppIndicator::AppIndicator(QWidget* content, QWidget* parent)
             QRect(barrier_->width() / 2 - size / 2, barrier_->height() / 2 - size / 2, size, size));
     });
 
+    stopButton_ = new QPushButton(S::current().button__stop_game(), barrier_);
+    stopButton_->setObjectName(QStringLiteral("stopGameButton"));
+    stopButton_->setAccessibleName(S::current().button__stop_game());
+    stopButton_->setCursor(Qt::PointingHandCursor);
+    stopButton_->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: #129c9a; border: 2px solid #129c9a;"
+                       " border-radius: 6px; padding: 0 20px; font-size: 16px; }"
+                       "QPushButton:hover { background: #0f8583; }"
+                       "QPushButton:focus { border-color: white; }"));
+    stopButton_->installEventFilter(this);
+    stopButton_->hide();
+    connect(stopButton_, &QAbstractButton::clicked, this, [] { loadingState().stop(); });
+
+    stopOfferTimer_ = new QTimer(this);
+    stopOfferTimer_->setSingleShot(true);
+    stopOfferTimer_->setInterval(stopOfferDelay());
+    connect(stopOfferTimer_, &QTimer::timeout, this, &AppIndicator::showStopButton);
+
     connect(&loadingState(), &StateNotifierBase::changed, this, &AppIndicator::refresh);
     refresh();
+}
+
+void AppIndicator::setStopOfferDelayForTesting(std::chrono::milliseconds delay) {
+    stopOfferDelay() = delay;
 }
 
 void AppIndicator::refresh() {
     const LoadingState& state = loadingState().state();
     label_->setText(state.label.value_or(QString()));
     label_->setVisible(state.isLoading && state.label.has_value());
+    // Each new label (the next game of a run) counts the delay anew.
+    const bool stoppable = state.isLoading && state.stoppable;
+    if (!stoppable) {
+        stoppableLabel_.reset();
+        stopOfferTimer_->stop();
+        hideStopButton();
+    } else if (stoppableLabel_ != state.label.value_or(QString())) {
+        stoppableLabel_ = state.label.value_or(QString());
+        hideStopButton();
+        stopButton_->setAccessibleDescription(*stoppableLabel_);
+        stopOfferTimer_->start();
+    }
     if (state.isLoading) {
         relayout();
         barrier_->raise();
@@ -100,7 +142,7 @@ void AppIndicator::refresh() {
         spinTimer_->start();
     } else {
         spinTimer_->stop();
-        const bool hadFocus = barrier_->hasFocus();
+        const bool hadFocus = barrier_->hasFocus() || stopButton_->hasFocus();
         barrier_->hide();
         // The keyboard goes back where it was (the button pressed, the field typed in), so an
         // alert about the operation hands it back there too.
@@ -122,8 +164,25 @@ void AppIndicator::resizeEvent(QResizeEvent*) {
 
 void AppIndicator::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         barrier_->setAccessibleName(S::current().label__loading());
+        stopButton_->setText(S::current().button__stop_game());
+        stopButton_->setAccessibleName(S::current().button__stop_game());
+    }
+}
+
+void AppIndicator::showStopButton() {
+    relayout();
+    stopButton_->show();
+    stopButton_->raise();
+    if (barrier_->hasFocus())
+        stopButton_->setFocus(Qt::OtherFocusReason);
+}
+
+void AppIndicator::hideStopButton() {
+    if (stopButton_->hasFocus())
+        barrier_->setFocus(Qt::OtherFocusReason);
+    stopButton_->hide();
 }
 
 void AppIndicator::relayout() {
@@ -131,11 +190,30 @@ void AppIndicator::relayout() {
     barrier_->setGeometry(rect());
     const int top = height() / 2 + kSpinnerSize / 2 + 16;
     const int margin = width() / 10;
-    label_->setGeometry(margin, top, std::max(0, width() - 2 * margin),
-                        label_->heightForWidth(std::max(0, width() - 2 * margin)));
+    const int labelHeight = label_->heightForWidth(std::max(0, width() - 2 * margin));
+    label_->setGeometry(margin, top, std::max(0, width() - 2 * margin), labelHeight);
+    const int buttonWidth = std::max(stopButton_->sizeHint().width() + 32, 200);
+    stopButton_->setGeometry((width() - buttonWidth) / 2, top + labelHeight + 20, buttonWidth,
+                             kStopButtonHeight);
 }
 
 bool AppIndicator::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == stopButton_) {
+        // The keyboard stays on the button: Tab would lead to the content under the barrier, and
+        // no shortcut of the screen below may fire.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                event->accept();
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched != barrier_)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::Paint) {

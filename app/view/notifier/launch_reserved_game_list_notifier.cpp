@@ -4,9 +4,11 @@
 #include "data/installation_marker.h"
 #include "domain/exception/tovalin_exception.h"
 #include "l10n/s.h"
+#include "support/game_process.h"
 #include "support/signal_wait.h"
 
-#include <QProcess>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +43,14 @@ GameListState LaunchReservedGameListNotifier::gameListState() const {
 
 QList<qint64> LaunchReservedGameListNotifier::queuedIds() const {
     return state().bookmark ? state().bookmark->gameIds : QList<qint64>();
+}
+
+QString LaunchReservedGameListNotifier::gameName(qint64 gameId) const {
+    for (const Game& game : gameListState().games) {
+        if (game.id == gameId)
+            return game.name;
+    }
+    return {};
 }
 
 QCoro::Task<void> LaunchReservedGameListNotifier::sync() {
@@ -101,6 +111,9 @@ QCoro::Task<void> LaunchReservedGameListNotifier::saveBookmark(QList<qint64> gam
 QCoro::Task<void> LaunchReservedGameListNotifier::runGames() {
     const auto keep = keepAlive();
     const QList<qint64> ids = queuedIds();
+    stopRequested_ = false;
+    const auto runEnded = qScopeGuard(
+        [this] { update([](LaunchReservedGameListState& state) { state.running.reset(); }); });
     for (qsizetype i = 0; i < ids.size(); ++i) {
         // The login changed during the last game (a logout here or in another launcher, a player
         // switch): the rest of the queue belongs to a session that is over.
@@ -109,8 +122,26 @@ QCoro::Task<void> LaunchReservedGameListNotifier::runGames() {
                 co_return;
             throw TovalinException(std::nullopt, S::current().error__login_changed());
         }
+        const RunningGame running{ids[i], gameName(ids[i]), int(i + 1), int(ids.size())};
+        update([&](LaunchReservedGameListState& state) { state.running = running; });
+        QElapsedTimer ran;
+        ran.start();
         co_await runGame(ids[i]);
+        if (stopRequested_) {
+            const bool rest = i + 1 < ids.size();
+            throw TovalinException(std::nullopt,
+                                   rest ? S::current().error__game_stopped_rest_not_started()
+                                        : S::current().error__game_stopped(),
+                                   u"Game " + QString::number(ids[i]) + u" was stopped after " +
+                                       QString::number(ran.elapsed() / 1000) + u" s.");
+        }
     }
+}
+
+void LaunchReservedGameListNotifier::stopRunningGame() {
+    stopRequested_ = true;
+    if (process_)
+        process_->stopTree();
 }
 
 QCoro::Task<void> LaunchReservedGameListNotifier::runGame(qint64 gameId) {
@@ -129,7 +160,7 @@ QCoro::Task<void> LaunchReservedGameListNotifier::runGameAsWindows(SavedGameBina
     const AuthPtr stored = co_await AppContext::auth();
     if (!stored)
         throw UnauthorizedException(std::nullopt, S::current().error__unauthenticated());
-    if (isRetired())
+    if (isRetired() || stopRequested_)
         co_return;
     // A switched-in player plays under the player's own login.
     const LoginUserState login = loginState();
@@ -137,16 +168,20 @@ QCoro::Task<void> LaunchReservedGameListNotifier::runGameAsWindows(SavedGameBina
     const QString token = playerLogin ? login.temporaryAuth->auth->token : stored->token;
 
     // The token is the games' own contract: it goes on the command line and nowhere else.
-    QProcess process;
+    GameProcess process;
     process.setProgram(*program);
     process.setArguments({QStringLiteral("path="), u"tkn=" + token});
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
+    process.startTree();
+    process_ = &process;
     // A start failure and an exit both end in NotRunning; the state is read anew after each
     // change, so none is missed between two waits.
     while (process.state() != QProcess::NotRunning)
         co_await Async::waitForSignal(&process, &QProcess::stateChanged, kNoTimeLimit);
+    process_ = nullptr;
+    if (stopRequested_)
+        co_return;
 
     if (process.error() == QProcess::FailedToStart) {
         co_await savedGameBinaries_->remove(record.id);

@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,8 @@ struct LaunchQueueHooks {
 // The current player's launch queue and the game processes it runs one after another. A holder
 // belongs to one login state: the container replaces it whenever the login session publishes,
 // so consumers that keep one must fetch it again after every change of the login session.
+class GameProcess;
+
 class LaunchReservedGameListNotifier : public StateNotifier<LaunchReservedGameListState> {
     Q_OBJECT
 public:
@@ -51,12 +54,17 @@ public:
     // Stores the queue, then loads it again; without a user nothing happens.
     QCoro::Task<void> saveBookmark(QList<qint64> gameIds);
 
-    // Runs the queued games one after another, each after the previous one has exited. The first
-    // failure ends the run; the queue itself stays as it is.
+    // Runs the queued games one after another, each after the previous one has exited, with the
+    // game that runs in the state meanwhile. The first failure ends the run, and so does a stop;
+    // the queue itself stays as it is.
     QCoro::Task<void> runGames();
+    // Ends the game the run waits for with every process it started, and starts no other: the
+    // run then fails with a message that says so.
+    void stopRunningGame();
     // Runs one installed game; throws when it is not installed.
     QCoro::Task<void> runGame(qint64 gameId);
-    // Starts the game's program with the login and waits for its exit, without a time limit. A
+    // Starts the game's program with the login and waits for its exit, without a time limit
+    // (stopRunningGame() ends it). A
     // folder without a program is skipped. A program that cannot be started loses its
     // installation record and the folder its marker (the files stay), so the game is offered for
     // download again.
@@ -71,8 +79,12 @@ private:
     LoginUserState loginState() const;
     GameListState gameListState() const;
     QList<qint64> queuedIds() const;
+    QString gameName(qint64 gameId) const;
 
     LaunchQueueHooks hooks_;
     std::shared_ptr<BookmarkRepository> bookmarks_;
     std::shared_ptr<SavedGameBinaryRepository> savedGameBinaries_;
+    // The game's processes while a run waits for them.
+    QPointer<GameProcess> process_;
+    bool stopRequested_ = false;
 };

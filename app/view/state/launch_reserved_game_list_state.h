@@ -2,11 +2,26 @@
 
 #include "domain/model/bookmark.h"
 
+#include <QString>
+
 #include <optional>
+
+// The game a run of the queue has started and waits for.
+struct RunningGame {
+    qint64 gameId = 0;
+    QString name;
+    // Where it stands in the run: 1 to `count`.
+    int position = 0;
+    int count = 0;
+
+    bool operator==(const RunningGame&) const = default;
+};
 
 // The current player's launch queue: none until it has been loaded, and while nobody is logged in.
 struct LaunchReservedGameListState {
     std::optional<Bookmark> bookmark;
+    // While a run of the queue waits for a game; none between runs.
+    std::optional<RunningGame> running;
 
     bool operator==(const LaunchReservedGameListState&) const = default;
 

@@ -37,6 +37,7 @@ const QStringList& parameterisedKeys() {
         QStringLiteral("error__process_finished_with_error"),
         QStringLiteral("text__hours_left"),
         QStringLiteral("text__minutes_left"),
+        QStringLiteral("text__running_game"),
         QStringLiteral("text__seconds_left"),
         QStringLiteral("text__there_are_games_needed_to_update"),
         QStringLiteral("validation__is_needed_to_number"),
@@ -134,7 +135,7 @@ void MessageCatalogueTest::cleanup() {
 void MessageCatalogueTest::catalogueFilesHoldTheSameKeys() {
     const auto english = readCatalogueFile(QStringLiteral("en"));
     const auto japanese = readCatalogueFile(QStringLiteral("ja"));
-    QCOMPARE(english.size(), size_t(139));
+    QCOMPARE(english.size(), size_t(146));
     QCOMPARE(japanese.size(), english.size());
 
     const QRegularExpression keyForm(QStringLiteral(
@@ -297,6 +298,13 @@ void MessageCatalogueTest::parameterisedMessages_data() {
         << u"ja"_qs << u"text__hours_left"_qs << QVariant(QVariantList{2, 5}) << u"残り2時間5分"_qs;
     QTest::newRow("fr space") << u"fr"_qs << space << QVariant(QStringList{u"2 GB"_qs, u"1 GB"_qs})
                               << u"Not enough free disk space: 2 GB needed, 1 GB free."_qs;
+    const QString running = QStringLiteral("text__running_game");
+    QTest::newRow("en running") << u"en"_qs << running
+                                << QVariant(QVariantList{u"River Journey"_qs, 2, 3})
+                                << u"Running: River Journey (2 of 3)"_qs;
+    QTest::newRow("ja running, name with markers")
+        << u"ja"_qs << running << QVariant(QVariantList{u"{count} {position}"_qs, 1, 12})
+        << u"実行中: {count} {position}（1/12）"_qs;
 }
 
 void MessageCatalogueTest::parameterisedMessages() {
@@ -319,6 +327,10 @@ void MessageCatalogueTest::parameterisedMessages() {
     else if (key == u"text__hours_left")
         actual = s.text__hours_left(argument.toList().value(0).toInt(),
                                     argument.toList().value(1).toInt());
+    else if (key == u"text__running_game")
+        actual = s.text__running_game(argument.toList().value(0).toString(),
+                                      argument.toList().value(1).toInt(),
+                                      argument.toList().value(2).toInt());
     else if (key == u"error__game_install_failed")
         actual = s.error__game_install_failed(argument.toString());
     else if (key == u"error__insufficient_space")

@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -507,7 +508,29 @@ void LaunchQueuePanel::runGames() {
     const auto queue = model_->queue();
     if (!queue)
         return;
-    LoadingStateNotifier& loading = Providers::instance().loadingStateNotifier();
     // The press does not wait: the overlay blocks input until the run ends or fails.
-    Async::startDetached(loading.loading(queue->runGames(), S::current().text__launch_next_app()));
+    Async::startDetached(runQueue(queue));
+}
+
+QCoro::Task<void>
+LaunchQueuePanel::runQueue(std::shared_ptr<LaunchReservedGameListNotifier> queue) {
+    LoadingStateNotifier& loading = Providers::instance().loadingStateNotifier();
+    const auto keep = loading.keepAlive();
+    loading.startLoading(S::current().text__launch_next_app());
+    // The overlay names the game that runs, and can stop it.
+    const QMetaObject::Connection naming = connect(
+        queue.get(), &StateNotifierBase::changed, &loading, [&loading, queue = queue.get()] {
+            if (const std::optional<RunningGame>& running = queue->state().running)
+                loading.setLabel(S::current().text__running_game(running->name, running->position,
+                                                                 running->count));
+        });
+    loading.offerStop([weak = std::weak_ptr(queue)] {
+        if (const auto queue = weak.lock())
+            queue->stopRunningGame();
+    });
+    const auto ended = qScopeGuard([&] {
+        disconnect(naming);
+        loading.endLoading();
+    });
+    co_await queue->runGames();
 }

@@ -3,6 +3,7 @@
 #include "view/component/game/game_list_model.h"
 
 #include <QAbstractListModel>
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -85,6 +86,7 @@ protected:
 private:
     void refresh();
     void runGames();
+    static QCoro::Task<void> runQueue(std::shared_ptr<LaunchReservedGameListNotifier> queue);
 
     LaunchQueueModel* model_;
     QListView* list_;
