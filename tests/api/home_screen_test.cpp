@@ -12,20 +12,28 @@
 #include "providers.h"
 #include "router.h"
 #include "support/async.h"
+#include "support/game_processes.h"
 #include "support/task_runner.h"
+#include "view/component/app_indicator.h"
 #include "view/component/game/game_list_model.h"
 #include "view/component/game/launch_queue_panel.h"
 #include "view/component/my_alert_dialog.h"
 #include "view/component/switch_user/app_user_list.h"
 #include "view/notifier/game_list_notifier.h"
 #include "view/notifier/launch_reserved_game_list_notifier.h"
+#include "view/notifier/loading_state_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -172,8 +180,8 @@ class HomeScreenTest : public QObject {
             Providers::instance().launchReservedGameListNotifier()->saveBookmark(gameIds));
     }
 
-    static void press(const QString& name) {
-        auto* button = child<QAbstractButton>(name);
+    static void press(const QString& name) { press(child<QAbstractButton>(name), name); }
+    static void press(QAbstractButton* button, const QString& name = {}) {
         QVERIFY2(button, qPrintable(name));
         QVERIFY2(button->isVisible() && button->isEnabled(), qPrintable(name));
         QTest::mouseClick(button, Qt::LeftButton);
@@ -239,10 +247,16 @@ private slots:
         auto* label = child<QLabel>(u"loadingLabel"_s);
         QVERIFY(barrier && label);
         QVERIFY(!barrier->isVisible());
+        // The overlay names the game that runs and its place in the run.
+        QStringList named;
+        for (qsizetype i = 0; i < queued.size(); ++i)
+            named << u"Running: "_s + env_->server().seed().game(queued[i])->name + u" ("_s +
+                         QString::number(i + 1) + u" of "_s + QString::number(queued.size()) +
+                         u")"_s;
         press(u"launchButton"_s);
         // The press does not wait for the run; the overlay covers the screen at once.
         QVERIFY(barrier->isVisible());
-        QCOMPARE(label->text(), u"Launching next app..."_s);
+        QCOMPARE(label->text(), named.first());
 
         // Which program wrote its arguments when, and what covered the screen at that moment.
         QList<qint64> started;
@@ -260,7 +274,7 @@ private slots:
             20000);
         QVERIFY(ended);
         QCOMPARE(started, ran);
-        QCOMPARE(overlays, QStringList(ran.size(), u"Launching next app..."_s));
+        QCOMPARE(overlays, named.mid(0, ran.size()));
         const QByteArray expected = "path=\ntkn=" + login_->token.toUtf8() + '\n';
         for (const qint64 gameId : ran)
             QCOMPARE(argumentsOf(gameId).value_or("<never ran>"), expected);
@@ -270,6 +284,95 @@ private slots:
             QTRY_COMPARE(installed(gameId), !lostRecords.contains(gameId));
         // The run leaves the queue as it was.
         QCOMPARE(shownQueue(), entryNames(queued));
+    }
+
+    // A game that does not end: after a while the overlay offers to stop it, by mouse, keyboard and
+    // assistive technology alike, and closing the window asks first. Stopping ends the game with
+    // its helper, starts nothing more and leaves the queue as it was.
+    void hangingGameIsStopped_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("mouse") << u"mouse"_s;
+        QTest::newRow("keyboard") << u"keyboard"_s;
+        QTest::newRow("accessibility") << u"accessibility"_s;
+        QTest::newRow("closing the window") << u"close"_s;
+    }
+    void hangingGameIsStopped() {
+        QFETCH(QString, way);
+        AppIndicator::setStopOfferDelayForTesting(std::chrono::milliseconds(400));
+        const auto restore = qScopeGuard([] {
+            AppIndicator::setStopOfferDelayForTesting(AppIndicator::kStopOfferDelay);
+            qputenv("TOVALIN_DEMO_GAME_SECONDS", "0.5");
+        });
+        QVERIFY(startHome());
+        QVERIFY(install(kBalloonPop));
+        QVERIFY(install(kFruitPicker));
+        const QList<qint64> queued{kBalloonPop, kFruitPicker};
+        queue(queued);
+        QTRY_COMPARE(shownQueue(), entryNames(queued));
+        const QByteArray seconds = "86398.75";
+        qputenv("TOVALIN_DEMO_GAME_SECONDS", seconds);
+
+        press(u"launchButton"_s);
+        auto* label = child<QLabel>(u"loadingLabel"_s);
+        auto* stop = child<QAbstractButton>(u"stopGameButton"_s);
+        QVERIFY(label && stop);
+        QTRY_COMPARE(label->text(), u"Running: Balloon Pop (1 of 2)"_s);
+        QTRY_COMPARE(TestSupport::liveGameProcesses({}, seconds), 1);
+        // Offered once the same game has run for a while, with the keyboard moved onto it.
+        QTRY_VERIFY(stop->isVisible());
+        QTRY_VERIFY(stop->hasFocus());
+        QCOMPARE(stop->text(), u"Stop this game"_s);
+        QAccessibleInterface* named = QAccessible::queryAccessibleInterface(stop);
+        QVERIFY(named);
+        QCOMPARE(named->text(QAccessible::Name), u"Stop this game"_s);
+        QCOMPARE(named->text(QAccessible::Description), u"Running: Balloon Pop (1 of 2)"_s);
+
+        if (way == u"mouse"_s) {
+            QTest::mouseClick(stop, Qt::LeftButton);
+        } else if (way == u"keyboard"_s) {
+            // Tab does not lead under the overlay.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), stop);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        } else if (way == u"accessibility"_s) {
+            QAccessibleActionInterface* actions = named->actionInterface();
+            QVERIFY(actions);
+            actions->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            // Asked first: cancelling keeps both the window and the game.
+            app_->close();
+            QPointer<QMessageBox> question =
+                app_->findChild<QMessageBox*>(u"closeWhileGameRunsQuestion"_s);
+            QTRY_VERIFY(question && question->isVisible());
+            QCOMPARE(question->text(), u"A game is running. Stop it and close the window?"_s);
+            QTest::keyClick(question, Qt::Key_Escape);
+            QTRY_VERIFY(!question);
+            QVERIFY(app_->isVisible());
+            QCOMPARE(TestSupport::liveGameProcesses({}, seconds), 1);
+            app_->close();
+            question = app_->findChild<QMessageBox*>(u"closeWhileGameRunsQuestion"_s);
+            QTRY_VERIFY(question && question->isVisible());
+            press(question->findChild<QAbstractButton*>(u"stopAndCloseButton"_s));
+            QTRY_VERIFY(!app_->isVisible());
+        }
+
+        QTRY_COMPARE(TestSupport::liveGameProcesses({}, seconds), 0);
+        QTRY_VERIFY(!Providers::instance().loadingStateNotifier().state().isLoading);
+        QVERIFY(!argumentsOf(kFruitPicker));
+        const QString told = u"The game was stopped; the remaining games were not started."_s;
+        if (way == u"close"_s) {
+            // Told in the window closed, which the launcher leaves at once.
+            const auto toldThere = [this, &told] {
+                const QList<QLabel*> texts = app_->findChildren<QLabel*>(u"alertText"_s);
+                return std::any_of(texts.cbegin(), texts.cend(),
+                                   [&told](const QLabel* text) { return text->text() == told; });
+            };
+            QTRY_VERIFY(toldThere());
+        } else {
+            QVERIFY(!child<QWidget>(u"loadingBarrier"_s)->isVisible());
+            QTRY_COMPARE(alertTexts(app_.get()), QStringList{told});
+            QCOMPARE(shownQueue(), entryNames(queued));
+        }
     }
 
     void queuePanelFollowsThePlayer() {

@@ -19,24 +19,17 @@
 #include "data/repository/user_repository_impl.h"
 #include "domain/exception/tovalin_exception.h"
 #include "support/async.h"
+#include "support/game_processes.h"
 #include "support/task_runner.h"
 #include "view/notifier/game_list_notifier.h"
 #include "view/notifier/launch_reserved_game_list_notifier.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-
-#include <tlhelp32.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -58,43 +51,6 @@ QString alertText(const std::exception_ptr& failure) {
     } catch (const std::exception& e) {
         return u"not a TovalinException: "_s + QString::fromUtf8(e.what());
     }
-}
-// How many processes of a waiting stand-in game are alive. On Linux the stand-in waits in a `sleep`
-// of `seconds`, a process of its own; on Windows the waiting game runs a second copy of its
-// program beside it. Zombies, already ended, do not count.
-int liveGameProcesses(const QString& program, const QByteArray& seconds) {
-    int count = 0;
-#ifdef Q_OS_WIN
-    Q_UNUSED(seconds);
-    const QString name = QFileInfo(program).fileName();
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (bool more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
-        if (QString::fromWCharArray(entry.szExeFile).compare(name, Qt::CaseInsensitive) == 0)
-            ++count;
-    }
-    CloseHandle(snapshot);
-#else
-    Q_UNUSED(program);
-    const QByteArray wanted = QByteArray("sleep") + '\0' + seconds + '\0';
-    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile commandLine(u"/proc/"_s + pid + u"/cmdline"_s);
-        if (!commandLine.open(QIODevice::ReadOnly) || commandLine.readAll() != wanted)
-            continue;
-        QFile status(u"/proc/"_s + pid + u"/stat"_s);
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray stat = status.readAll();
-        const qsizetype close = stat.lastIndexOf(')');
-        if (close > 0 && stat.mid(close + 2, 1) != "Z")
-            ++count;
-    }
-#endif
-    return count;
 }
 } // namespace
 
@@ -262,7 +218,8 @@ private slots:
 #else
         const int whileRunning = 1;
 #endif
-        QTRY_COMPARE_WITH_TIMEOUT(liveGameProcesses(program, seconds), whileRunning, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestSupport::liveGameProcesses(program, seconds), whileRunning,
+                                  30000);
 
         queue_->stopRunningGame();
         std::exception_ptr thrown;
@@ -272,7 +229,7 @@ private slots:
             thrown = std::current_exception();
         }
         QCOMPARE(alertText(thrown), failure);
-        QTRY_COMPARE_WITH_TIMEOUT(liveGameProcesses(program, seconds), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestSupport::liveGameProcesses(program, seconds), 0, 10000);
         QCOMPARE(queue_->state().running, std::nullopt);
         QCOMPARE(queue_->state().bookmark->gameIds, queue);
         if (queue.size() > 1)
