@@ -194,6 +194,10 @@ LoginUserNotifier& Providers::loginUserNotifier() {
         // Before the approval the service refused the catalogue and the criteria: load them again.
         hooks.reloadGameList = [this] { restartGameList(); };
         hooks.resetFacilityProfile = [this] { facilityProfileNotifier().reset(); };
+        hooks.runInProgress = [this] {
+            return entries_->loadingStateNotifier &&
+                   entries_->loadingStateNotifier->state().stoppable;
+        };
         hooks.fillFacilityProfile = [this](const Facility& facility, const UserPtr& user) {
             facilityProfileNotifier().fill(facility, *user);
         };

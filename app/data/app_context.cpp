@@ -23,6 +23,10 @@ AuthPtr& temporarySlot() {
 QCoro::Task<AuthPtr> AppContext::auth() {
     if (AuthPtr temporary = temporarySlot())
         co_return temporary;
+    co_return co_await storedAuth();
+}
+
+QCoro::Task<AuthPtr> AppContext::storedAuth() {
     const std::optional<QString> stored = co_await AppStorage::read(kAuthKey);
     if (!stored)
         co_return AuthPtr();

@@ -14,6 +14,8 @@ public:
     // The temporary login when one is set, otherwise the stored one; null when there is neither.
     // Throws TypeFailure when the stored value is not a JSON object with a text "token".
     static QCoro::Task<AuthPtr> auth();
+    // The stored login alone, whether or not a player's login is held; null without one.
+    static QCoro::Task<AuthPtr> storedAuth();
     // Stores the login; null removes it.
     static QCoro::Task<void> setAuth(AuthPtr auth);
     // Forgets a login that the service refused: the player's login held in memory when that was

@@ -5,6 +5,7 @@
 #include "support/async.h"
 #include "view/component/language_change_modal.h"
 #include "view/component/modal_barrier.h"
+#include "view/component/offline_unavailable.h"
 #include "view/component/overlay_host.h"
 #include "view/component/profile/profile_form.h"
 #include "view/notifier/login_user_notifier.h"
@@ -112,6 +113,7 @@ void AppMenuBar::refresh() {
     }
     profileEntry_->setVisible(!state.isLoggedInToTemporaryAuth());
     const S& s = S::current();
+    OfflineUnavailable::apply(profileEntry_, state.offline);
     // The barrier closes the menu.
     setAccessibleName(ModalBarrier::closeText());
     profileEntry_->setText(s.menu_bar_sub__profile());

@@ -70,6 +70,8 @@ AppScaffold::AppScaffold(Fields fields, QWidget* content, QWidget* parent)
                                headerHeightFor(0), column_);
         appBar_->setFixedHeight(appBar_->barHeight());
         column->addWidget(appBar_);
+        bannerSlot_ = makeSlot(QStringLiteral("bannerSlot"), column_);
+        column->addWidget(bannerSlot_);
         if (fields_.showCriteriaSection) {
             criteriaSlot_ = makeSlot(QStringLiteral("criteriaSectionSlot"), column_);
             column->addWidget(criteriaSlot_);
@@ -117,6 +119,9 @@ void AppScaffold::fillSlot(QWidget* slot, QWidget* widget) {
         layout->addWidget(widget);
 }
 
+void AppScaffold::setBanner(QWidget* widget) {
+    fillSlot(bannerSlot_, widget);
+}
 void AppScaffold::setCriteriaSection(QWidget* widget) {
     fillSlot(criteriaSlot_, widget);
 }

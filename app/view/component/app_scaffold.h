@@ -46,6 +46,8 @@ public:
     // Places the pieces that other parts of the program provide. Each takes ownership of its
     // widget and replaces a previous one; the slots below the header exist only with a header,
     // and their widget is deleted when there is none.
+    // Under the header, above everything else (the offline banner).
+    void setBanner(QWidget* widget);
     void setCriteriaSection(QWidget* widget);
     void setPlatformUpdateBar(QWidget* widget);
     void setGameUpdateBar(QWidget* widget);
@@ -80,6 +82,7 @@ private:
     QWidget* stack_ = nullptr;
     QWidget* column_ = nullptr;
     MyAppBar* appBar_ = nullptr;
+    QWidget* bannerSlot_ = nullptr;
     QWidget* criteriaSlot_ = nullptr;
     QWidget* platformUpdateSlot_ = nullptr;
     QWidget* gameUpdateSlot_ = nullptr;

@@ -6,6 +6,7 @@
 #include "providers.h"
 #include "support/async.h"
 #include "view/component/app_logo.h"
+#include "view/component/offline_unavailable.h"
 #include "view/component/profile_image.h"
 #include "view/notifier/login_user_notifier.h"
 
@@ -171,6 +172,7 @@ void MyAppBar::refresh() {
         userNameLabel_->setVisible(hasName);
         userNameLabel_->setAccessibleName(userNameText_);
         switchPlayerButton_->setAccessibleName(S::current().label__switch_player());
+        OfflineUnavailable::apply(switchPlayerButton_, state.offline);
         profileImage_->setAccessibleName(S::current().label__account_menu());
         describeNotices();
     }

@@ -29,16 +29,25 @@ ServiceStatusFrame::ServiceStatusFrame(const Names& names, QWidget* parent) : QW
         column->addWidget(hint_);
     }
 
-    action_ = new QPushButton;
-    action_->setObjectName(names.action);
-    action_->setFlat(true);
-    action_->setCursor(Qt::PointingHandCursor);
-    action_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #129c9a; font-size: 18px; border: none; padding: 8px 16px; }"
-        "QPushButton:hover { color: #0b5e73; }"
-        "QPushButton:focus { text-decoration: underline; }"));
+    const auto linkButton = [](const QString& name) {
+        auto* button = new QPushButton;
+        button->setObjectName(name);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { color: #129c9a; font-size: 18px; border: none; padding: 8px 16px; }"
+            "QPushButton:hover { color: #0b5e73; }"
+            "QPushButton:focus { text-decoration: underline; }"));
+        return button;
+    };
+    action_ = linkButton(names.action);
     column->addSpacing(16);
     column->addWidget(action_, 0, Qt::AlignHCenter);
+    if (!names.secondAction.isEmpty()) {
+        secondAction_ = linkButton(names.secondAction);
+        secondAction_->hide();
+        column->addWidget(secondAction_, 0, Qt::AlignHCenter);
+    }
     column->addStretch(1);
 
     AppScaffold::Fields frame;
@@ -54,4 +63,11 @@ ServiceStatusFrame::ServiceStatusFrame(const Names& names, QWidget* parent) : QW
 void ServiceStatusFrame::setActionText(const QString& text) {
     action_->setText(text);
     action_->setAccessibleName(text);
+}
+
+void ServiceStatusFrame::setSecondActionText(const QString& text) {
+    if (!secondAction_)
+        return;
+    secondAction_->setText(text);
+    secondAction_->setAccessibleName(text);
 }

@@ -1,9 +1,11 @@
 #include "view/notifier/game_list_notifier.h"
 
+#include "data/app_context.h"
 #include "data/binary_downloader.h"
 #include "data/file_download.h"
 #include "data/installation_marker.h"
 #include "data/logger/logger.h"
+#include "data/offline_catalogue.h"
 #include "data/package_installation.h"
 #include "data/package_unpacker.h"
 #include "domain/exception/file_system_exception.h"
@@ -256,7 +258,8 @@ void GameListNotifier::publishState(GameListState next) {
 }
 
 LoginUserState GameListNotifier::loginState() const {
-    return hooks_.loginState ? hooks_.loginState() : LoginUserState{};
+    // A retired holder calls out to nothing: the container it would ask may be gone.
+    return hooks_.loginState && !isRetired() ? hooks_.loginState() : LoginUserState{};
 }
 
 QCoro::Task<void> GameListNotifier::reset() {
@@ -270,10 +273,12 @@ QCoro::Task<void> GameListNotifier::reset() {
         state.selectedBodyPartIds = {};
         state.onlyFavorite = false;
     });
+    // Offline the criteria dialogs are closed: nothing to ask for.
+    if (loginState().offline)
+        co_return;
     startOwned(loadSensors());
     startOwned(loadMoves());
     startOwned(loadBodyParts());
-    co_return;
 }
 
 QCoro::Task<void> GameListNotifier::loadSensors() {
@@ -296,6 +301,10 @@ QCoro::Task<void> GameListNotifier::loadBodyParts() {
 
 QCoro::Task<void> GameListNotifier::init() {
     const auto keep = keepAlive();
+    if (loginState().offline) {
+        co_await initOffline();
+        co_return;
+    }
     const quint64 generation = ++searchGeneration_;
     const GameListState current = state();
     const QList<Game> games =
@@ -307,11 +316,54 @@ QCoro::Task<void> GameListNotifier::init() {
     loadedAt_.start();
     edit([&](GameListState& state) { state.games = games; });
     startOwned(sync());
+    const bool whole = current.selectedBodyPartIds.isEmpty() && current.selectedMoveIds.isEmpty() &&
+                       current.selectedSensorIds.isEmpty() && !current.onlyFavorite;
+    if (whole)
+        startOwned(keepOfflineCopy(games));
+}
+
+QCoro::Task<void> GameListNotifier::keepOfflineCopy(QList<Game> games) {
+    const auto keep = keepAlive();
+    const LoginUserState login = loginState();
+    // The copy is the facility's own: a switched-in player's catalogue is not what a later start
+    // with the stored login may show.
+    if (!login.user || login.temporaryAuth || isRetired())
+        co_return;
+    const AuthPtr stored = co_await AppContext::storedAuth();
+    if (!stored)
+        co_return;
+    // Named, not temporaries of the awaited expression: g++ 12 destroys those twice.
+    OfflineCatalogue copy = OfflineCatalogue::of(*login.user, std::move(games), stored->token);
+    QCoro::Task<void> saving = OfflineCatalogue::save(std::move(copy));
+    co_await std::move(saving);
+}
+
+QCoro::Task<void> GameListNotifier::initOffline() {
+    const auto keep = keepAlive();
+    const quint64 generation = ++searchGeneration_;
+    const AuthPtr stored = co_await AppContext::storedAuth();
+    std::optional<OfflineCatalogue> copy;
+    if (stored)
+        copy = co_await OfflineCatalogue::load(stored->token);
+    const QSet<qint64> installed = co_await savedGameBinaries_->recordedGameIds();
+    if (generation != searchGeneration_)
+        co_return;
+    const LoginUserState login = loginState();
+    QList<Game> games;
+    if (copy) {
+        for (const Game& game : copy->games) {
+            if (installed.contains(game.id) && GameListState::isOpenToUser(game, login))
+                games.append(game);
+        }
+    }
+    edit([&](GameListState& state) { state.games = games; });
+    startOwned(sync());
 }
 
 QCoro::Task<void> GameListNotifier::refreshIfOlderThan(std::chrono::milliseconds age) {
     const auto keep = keepAlive();
-    if (refreshing_ || !loadedAt_.isValid() || std::chrono::milliseconds(loadedAt_.elapsed()) < age)
+    if (loginState().offline || refreshing_ || !loadedAt_.isValid() ||
+        std::chrono::milliseconds(loadedAt_.elapsed()) < age)
         co_return;
     refreshing_ = true;
     try {
@@ -381,6 +433,8 @@ QCoro::Task<void> GameListNotifier::resetFiltering() {
 }
 
 QCoro::Task<void> GameListNotifier::toggleFavorite(qint64 gameId) {
+    if (loginState().offline)
+        co_return;
     QList<Game> games = state().games;
     for (Game& game : games) {
         if (game.id != gameId)
@@ -416,7 +470,8 @@ QCoro::Task<void> GameListNotifier::gameDlHistory(qint64 gameId) {
 QCoro::Task<void> GameListNotifier::downloadBinary(qint64 gameId,
                                                    std::function<void()> onCompleted) {
     const auto keep = keepAlive();
-    if (state().canStartDownload(gameId) || jobs_.contains(gameId))
+    // Offline nothing can be downloaded; the tiles say so.
+    if (state().canStartDownload(gameId) || jobs_.contains(gameId) || loginState().offline)
         co_return;
     publishState(state().startProgress(gameId));
     auto job = std::make_shared<Job>();

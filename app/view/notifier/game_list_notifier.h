@@ -48,11 +48,15 @@ public:
 
     // The fields the last publication changed (also while its `changed` is being emitted).
     GameListState::Fields lastChangedFields() const { return lastChangedFields_; }
+    // The session runs offline: the catalogue is the offline copy's, and nothing is downloaded.
+    bool isOffline() const { return loginState().offline; }
 
     // Clears the catalogue, the criteria and the filter, then starts loading the three criteria
-    // lists.
+    // lists (none while the session is offline).
     QCoro::Task<void> reset();
-    // Loads the catalogue, then starts the reconciliation.
+    // Loads the catalogue, then starts the reconciliation. The full catalogue of the facility's
+    // own login is also kept as the offline copy. While the session is offline the catalogue is
+    // that copy's installed games that are open to the user.
     QCoro::Task<void> init();
     // Looks for changes of the catalogue (a version published since the last load) when that load
     // is at least `age` old, keeping everything else: the grid keeps its rows, the filter, the
@@ -126,6 +130,8 @@ private:
         publishState(std::move(next));
     }
 
+    QCoro::Task<void> initOffline();
+    QCoro::Task<void> keepOfflineCopy(QList<Game> games);
     QCoro::Task<void> loadSensors();
     QCoro::Task<void> loadMoves();
     QCoro::Task<void> loadBodyParts();

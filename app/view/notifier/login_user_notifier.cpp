@@ -1,10 +1,16 @@
 #include "view/notifier/login_user_notifier.h"
 
 #include "data/app_context.h"
+#include "data/logger/logger.h"
+#include "data/offline_catalogue.h"
 #include "domain/exception/service_unreachable_exception.h"
 #include "domain/exception/tovalin_exception.h"
 #include "l10n/s.h"
 #include "support/async.h"
+
+#include <QNetworkInformation>
+
+#include <algorithm>
 
 namespace {
 LoginUserState initialState() {
@@ -14,7 +20,28 @@ LoginUserState initialState() {
     return state;
 }
 
+using std::chrono::milliseconds;
+
+std::optional<std::pair<milliseconds, milliseconds>>& offlineRetriesOverride() {
+    static std::optional<std::pair<milliseconds, milliseconds>> delays;
+    return delays;
+}
+
+milliseconds firstOfflineRetry() {
+    const auto& delays = offlineRetriesOverride();
+    return delays ? delays->first : LoginUserNotifier::kFirstOfflineRetry;
+}
+
+milliseconds lastOfflineRetry() {
+    const auto& delays = offlineRetriesOverride();
+    return delays ? delays->second : LoginUserNotifier::kLastOfflineRetry;
+}
 } // namespace
+
+void LoginUserNotifier::setOfflineRetriesForTesting(
+    std::optional<std::pair<milliseconds, milliseconds>> delays) {
+    offlineRetriesOverride() = delays;
+}
 
 void LoginUserNotifier::run(const std::function<void()>& hook) const {
     if (hook && !isRetired())
@@ -23,7 +50,92 @@ void LoginUserNotifier::run(const std::function<void()>& hook) const {
 
 LoginUserNotifier::LoginUserNotifier(std::shared_ptr<UserRepository> repository,
                                      LoginSessionHooks hooks)
-    : StateNotifier(initialState()), repository_(std::move(repository)), hooks_(std::move(hooks)) {}
+    : StateNotifier(initialState()), repository_(std::move(repository)), hooks_(std::move(hooks)) {
+    offlineRetry_.setSingleShot(true);
+    connect(&offlineRetry_, &QTimer::timeout, this, [this] { startOwned(retryOnline()); });
+}
+
+QCoro::Task<bool> LoginUserNotifier::canGoOffline() {
+    const AuthPtr stored = co_await AppContext::storedAuth();
+    if (!stored)
+        co_return false;
+    const std::optional<OfflineCatalogue> copy = co_await OfflineCatalogue::load(stored->token);
+    co_return copy.has_value();
+}
+
+QCoro::Task<void> LoginUserNotifier::goOffline() {
+    const auto keep = keepAlive();
+    const AuthPtr stored = co_await AppContext::storedAuth();
+    std::optional<OfflineCatalogue> copy;
+    if (stored)
+        copy = co_await OfflineCatalogue::load(stored->token);
+    if (!copy)
+        throw ServiceUnreachableException(
+            QStringLiteral("There is no offline copy of the catalogue for the stored login."));
+    if (isRetired())
+        co_return;
+    update([&](LoginUserState& state) {
+        state.offline = true;
+        if (!state.user)
+            state.user = copy->user;
+        state.showAppUserListModal = false;
+    });
+    run(hooks_.restartGameList);
+    watchNetwork();
+    scheduleOfflineRetry(firstOfflineRetry());
+}
+
+void LoginUserNotifier::scheduleOfflineRetry(milliseconds delay) {
+    nextOfflineRetry_ = delay;
+    offlineRetry_.start(delay);
+}
+
+void LoginUserNotifier::watchNetwork() {
+    if (watchingNetwork_)
+        return;
+    watchingNetwork_ = true;
+    // Where the system has no backend the timer alone brings the session back.
+    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
+        return;
+    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+            [this](QNetworkInformation::Reachability reachability) {
+                if (state().offline && reachability == QNetworkInformation::Reachability::Online)
+                    startOwned(retryOnline());
+            });
+}
+
+QCoro::Task<void> LoginUserNotifier::retryOnline() {
+    const auto keep = keepAlive();
+    if (!state().offline || retrying_ || isRetired())
+        co_return;
+    retrying_ = true;
+    offlineRetry_.stop();
+    try {
+        co_await repository_->me();
+    } catch (const TransportException& e) {
+        retrying_ = false;
+        // Still out of reach (an answer that is no answer counts too): wait longer next time.
+        log().info(u"The service is still out of reach: " + QString::fromUtf8(e.what()));
+        scheduleOfflineRetry(std::min(nextOfflineRetry_ * 2, lastOfflineRetry()));
+        co_return;
+    } catch (...) {
+        // The service answered, but refuses the login or is under maintenance: the session is
+        // online again and the failure handler shows where it stands.
+        retrying_ = false;
+        update([](LoginUserState& state) { state.offline = false; });
+        throw;
+    }
+    retrying_ = false;
+    // A run of the queue finishes first; the service is asked again shortly.
+    if (hooks_.runInProgress && hooks_.runInProgress()) {
+        scheduleOfflineRetry(std::max(firstOfflineRetry(), nextOfflineRetry_));
+        co_return;
+    }
+    log().info(QStringLiteral("The service answers again: the session goes back online."));
+    update([](LoginUserState& state) { state.offline = false; });
+    // The account loaded anew reloads the catalogue from the service as well.
+    co_await sync();
+}
 
 void LoginUserNotifier::start() {
     startOwned(readStoredLanguage());

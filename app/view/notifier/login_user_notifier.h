@@ -5,7 +5,9 @@
 #include "view/state/login_user_state.h"
 
 #include <QCoroTask>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -24,6 +26,9 @@ struct LoginSessionHooks {
     std::function<void()> syncNotices;
     // After the policy was approved: load the game catalogue and its criteria again.
     std::function<void()> reloadGameList;
+    // Whether a run of the launch queue goes on: the session does not come back online under it,
+    // as that would end the run after its game.
+    std::function<bool()> runInProgress;
 };
 
 // The login session: who is logged in, player switching, policy approval, the UI language.
@@ -51,6 +56,24 @@ public:
     QCoro::Task<void> toggleAppUserListModal();
     QCoro::Task<void> hideAppUserListModal();
 
+    // Whether the session can go on offline: there is a stored login and an offline copy of the
+    // catalogue made for it.
+    static QCoro::Task<bool> canGoOffline();
+    // Goes on offline with the installed games of the offline copy, as the account already loaded
+    // or else the copy's, with the switched-in player kept. Meanwhile the service is asked again in
+    // the background (after 5 s, then twice as long each time up to 5 minutes, and at once when
+    // the system reports the network back); once it answers the session syncs as usual. Throws
+    // ServiceUnreachableException without an offline copy.
+    QCoro::Task<void> goOffline();
+    // Asks the service at once while offline; the session syncs once it answers.
+    QCoro::Task<void> retryOnline();
+
+    static constexpr std::chrono::milliseconds kFirstOfflineRetry{5000};
+    static constexpr std::chrono::milliseconds kLastOfflineRetry{300000};
+    // Tests: the background retries from `first`, doubling up to `last`; none restores both.
+    static void setOfflineRetriesForTesting(
+        std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> delays);
+
 signals:
     void firstSyncEnded();
 
@@ -61,10 +84,16 @@ protected:
 private:
     QCoro::Task<void> readStoredLanguage();
     void tellFirstSyncEnded();
+    void scheduleOfflineRetry(std::chrono::milliseconds delay);
+    void watchNetwork();
     // Runs a hook unless this holder is retired.
     void run(const std::function<void()>& hook) const;
 
     std::shared_ptr<UserRepository> repository_;
     LoginSessionHooks hooks_;
     bool firstSyncEnded_ = false;
+    QTimer offlineRetry_;
+    std::chrono::milliseconds nextOfflineRetry_{0};
+    bool retrying_ = false;
+    bool watchingNetwork_ = false;
 };

@@ -9,6 +9,7 @@
 #include "view/component/game/game_list.h"
 #include "view/component/game/game_update_bar.h"
 #include "view/component/game/launch_queue_panel.h"
+#include "view/component/offline_banner.h"
 #include "view/notifier/game_list_notifier.h"
 #include "view/notifier/launch_reserved_game_list_notifier.h"
 #include "view/notifier/login_user_notifier.h"
@@ -48,6 +49,7 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent) {
     // The catalogue is built once an account is loaded: before that its requests could only be
     // refused.
     LoginUserNotifier& session = Providers::instance().loginUserNotifier();
+    scaffold_->setBanner(new OfflineBanner(&session));
     connect(&session, &StateNotifierBase::changed, this, &HomePage::showCatalogueOnceLoggedIn);
     showCatalogueOnceLoggedIn();
 }

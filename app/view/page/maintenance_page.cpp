@@ -14,7 +14,7 @@
 MaintenancePage::MaintenancePage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MaintenancePage"));
     frame_ = new ServiceStatusFrame(
-        {QStringLiteral("maintenanceMessage"), QStringLiteral("maintenanceReloadButton"), {}});
+        {QStringLiteral("maintenanceMessage"), QStringLiteral("maintenanceReloadButton"), {}, {}});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame_);

@@ -11,7 +11,8 @@
 #include <optional>
 
 // Who is logged in, the switched-in player, the facility's players, the login screen's two inputs,
-// the language, the player dialog, and for whom the privacy policy was opened in this run.
+// the language, the player dialog, for whom the privacy policy was opened in this run, and whether
+// the session runs offline.
 struct LoginUserState {
     std::optional<TemporaryAuth> temporaryAuth;
     UserPtr user;
@@ -21,6 +22,9 @@ struct LoginUserState {
     TextBufferPtr emailController;
     TextBufferPtr passwordController;
     QMap<qint64, bool> isReadPolicyAtLeastOnce;
+    // The service cannot be reached and the session goes on with the installed games of the last
+    // catalogue it was given; nothing is asked of the service meanwhile but whether it is back.
+    bool offline = false;
 
     bool operator==(const LoginUserState&) const = default;
 

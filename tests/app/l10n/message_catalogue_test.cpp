@@ -135,7 +135,7 @@ void MessageCatalogueTest::cleanup() {
 void MessageCatalogueTest::catalogueFilesHoldTheSameKeys() {
     const auto english = readCatalogueFile(QStringLiteral("en"));
     const auto japanese = readCatalogueFile(QStringLiteral("ja"));
-    QCOMPARE(english.size(), size_t(146));
+    QCOMPARE(english.size(), size_t(149));
     QCOMPARE(japanese.size(), english.size());
 
     const QRegularExpression keyForm(QStringLiteral(

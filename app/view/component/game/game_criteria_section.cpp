@@ -5,6 +5,7 @@
 #include "view/component/check_box_tile.h"
 #include "view/component/game/criteria_button.h"
 #include "view/component/game/select_game_criteria_modal.h"
+#include "view/component/offline_unavailable.h"
 #include "view/notifier/game_list_notifier.h"
 #include "view/notifier/login_user_notifier.h"
 
@@ -113,6 +114,7 @@ GameCriteriaSection::GameCriteriaSection(GameListNotifier* games, LoginUserNotif
 
     if (games_)
         connect(games_, &GameListNotifier::fieldsChanged, this, &GameCriteriaSection::follow);
+    login_ = login;
     if (login)
         connect(login, &StateNotifierBase::changed, this, &GameCriteriaSection::retranslate);
     retranslate();
@@ -152,6 +154,14 @@ void GameCriteriaSection::retranslate() {
     for (auto it = buttons_.cbegin(); it != buttons_.cend(); ++it)
         setText(it.value(), CriteriaKindExt::label(it.key()));
     setText(reset_, s.button__reset_filtering());
+    // The criteria come from the service, and so do the favourites.
+    const bool offline = login_ && login_->state().offline;
+    for (QWidget* control :
+         {static_cast<QWidget*>(favorite_->box()), static_cast<QWidget*>(favorite_->textButton()),
+          static_cast<QWidget*>(reset_)})
+        OfflineUnavailable::apply(control, offline);
+    for (auto it = buttons_.cbegin(); it != buttons_.cend(); ++it)
+        OfflineUnavailable::apply(it.value(), offline);
 }
 
 void GameCriteriaSection::press(CriteriaKind kind) {

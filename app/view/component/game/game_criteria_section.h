@@ -39,6 +39,7 @@ private:
     void press(CriteriaKind kind);
 
     QPointer<GameListNotifier> games_;
+    QPointer<LoginUserNotifier> login_;
     CheckBoxTile* favorite_ = nullptr;
     QLabel* filtering_ = nullptr;
     QMap<CriteriaKind, CriteriaButton*> buttons_;

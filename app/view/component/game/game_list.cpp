@@ -89,6 +89,7 @@ GameList::GameList(GameListNotifier* games, LoginUserNotifier* login, QWidget* p
     connect(shown_, &QAbstractItemModel::rowsRemoved, this, forgetWanted);
     connect(shown_, &QAbstractItemModel::rowsInserted, this, forgetWanted);
     connect(shown_, &QAbstractItemModel::layoutChanged, this, forgetWanted);
+    login_ = login;
     if (login)
         connect(login, &StateNotifierBase::changed, this, &GameList::retranslate);
     retranslate();
@@ -143,6 +144,11 @@ void GameList::retranslate() {
     const QString name = S::current().label__games();
     if (accessibleName() != name)
         setAccessibleName(name);
+    // Offline only installed games are shown, and only queueing works.
+    const QString description =
+        login_ && login_->state().offline ? S::current().text__offline_banner() : QString();
+    if (accessibleDescription() != description)
+        setAccessibleDescription(description);
 }
 
 void GameList::resizeEvent(QResizeEvent* event) {
@@ -224,6 +230,18 @@ void GameList::contextMenuEvent(QContextMenuEvent* event) {
         add(tile->game.isFavorite ? s.button__remove_from_favorites()
                                   : s.button__add_to_favorites(),
             GameTilePainter::Element::Favorite);
+    if (tile->offline) {
+        // Shown, unavailable, with the reason.
+        menu->setToolTipsVisible(true);
+        for (const QString& text :
+             {tile->game.isFavorite ? s.button__remove_from_favorites()
+                                    : s.button__add_to_favorites(),
+              tile->savedGameBinary ? s.button__update() : s.button__download()}) {
+            QAction* action = menu->addAction(text);
+            action->setEnabled(false);
+            action->setToolTip(s.text__unavailable_offline());
+        }
+    }
     // Queueing needs an installed game that is open to the player.
     if (tile->open && tile->savedGameBinary)
         add(s.button__add_to_queue(), GameTilePainter::Element::Tile);

@@ -51,6 +51,7 @@ private:
     void press(const QModelIndex& index, GameTilePainter::Element element);
 
     QPointer<GameListNotifier> games_;
+    QPointer<LoginUserNotifier> login_;
     GameListModel* model_;
     GameListFilterModel* shown_;
     QSize tileSize_{200, 160};

@@ -31,6 +31,7 @@ GameListModel::GameListModel(GameListNotifier* games, LoginUserNotifier* login, 
     if (login_) {
         temporaryAuth_ = login_->state().temporaryAuth;
         user_ = login_->state().user;
+        offline_ = login_->state().offline;
         connect(login_, &StateNotifierBase::changed, this, &GameListModel::followLogin);
     }
     if (games_) {
@@ -89,7 +90,9 @@ GameListModel::Tile GameListModel::tile(int row) const {
     LoginUserState login;
     login.temporaryAuth = temporaryAuth_;
     login.user = user_;
-    return tileOf(all_, row, state_, GameListState::isOpenToUser(all_.game(row), login));
+    Tile tile = tileOf(all_, row, state_, GameListState::isOpenToUser(all_.game(row), login));
+    tile.offline = offline_;
+    return tile;
 }
 
 std::optional<GameListModel::Tile> GameListModel::tileAt(const QModelIndex& index) {
@@ -153,10 +156,11 @@ void GameListModel::followLogin() {
     if (!login_)
         return;
     const LoginUserState& login = login_->state();
-    if (login.temporaryAuth == temporaryAuth_ && login.user == user_)
+    if (login.temporaryAuth == temporaryAuth_ && login.user == user_ && login.offline == offline_)
         return;
     temporaryAuth_ = login.temporaryAuth;
     user_ = login.user;
+    offline_ = login.offline;
     // Who is logged in decides which games are open: every tile may change.
     if (!all_.isEmpty())
         emit dataChanged(index(0), index(int(all_.size()) - 1));

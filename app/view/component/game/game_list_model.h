@@ -36,6 +36,8 @@ public:
         bool updating = false;
         // Open to the current user by the plan rule.
         bool open = false;
+        // The session is offline: nothing can be downloaded or marked.
+        bool offline = false;
     };
 
     GameListModel(GameListNotifier* games, LoginUserNotifier* login, QObject* parent = nullptr);
@@ -72,6 +74,7 @@ private:
     QHash<qint64, int> rows_;
     // What the plan rule was evaluated against.
     std::optional<TemporaryAuth> temporaryAuth_;
+    bool offline_ = false;
     UserPtr user_;
 };
 

@@ -183,12 +183,13 @@ GameTilePainter::Visibility GameTilePainter::visibility(const GameListModel::Til
     shown.sensor = options.details;
     shown.info = options.details;
     shown.dim = options.download && (!tile.open || notInstalled || downloading);
+    // Offline a tile offers only what works without the service.
     shown.update = options.update && tile.downloadStatus == GameDownloadStatus::NEEDED_TO_UPDATE &&
-                   !tile.updating;
-    shown.favorite = options.favorite;
+                   !tile.updating && !tile.offline;
+    shown.favorite = options.favorite && !tile.offline;
     shown.remove = options.remove;
     shown.upgrade = options.download && !tile.open;
-    shown.download = options.download && tile.open && notInstalled && !downloading;
+    shown.download = options.download && tile.open && notInstalled && !downloading && !tile.offline;
     shown.progress = downloading;
     // The catalogue's tiles, which start downloads, also stop them.
     shown.cancel = downloading && options.download;

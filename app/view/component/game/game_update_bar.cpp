@@ -1,6 +1,7 @@
 #include "view/component/game/game_update_bar.h"
 
 #include "l10n/s.h"
+#include "view/component/offline_unavailable.h"
 #include "view/notifier/game_list_notifier.h"
 
 #include <QHBoxLayout>
@@ -37,6 +38,7 @@ GameUpdateBar::GameUpdateBar(GameListNotifier* games, QWidget* parent)
 void GameUpdateBar::refresh() {
     const int count = games_ ? games_->state().sizeToNeedToUpdate() : 0;
     const QString text = S::current().button__update_all();
+    OfflineUnavailable::apply(updateAll_, games_ && games_->isOffline());
     if (count == count_ && updateAll_->text() == text)
         return;
     count_ = count;
