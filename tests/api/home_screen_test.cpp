@@ -7,6 +7,8 @@
 #include "api_test_environment.h"
 
 #include "app.h"
+#include "data/app_context.h"
+#include "data/offline_catalogue.h"
 #include "data/repository/bookmark_repository_impl.h"
 #include "data/repository/saved_game_binary_repository_impl.h"
 #include "providers.h"
@@ -373,6 +375,103 @@ private slots:
             QTRY_COMPARE(alertTexts(app_.get()), QStringList{told});
             QCOMPARE(shownQueue(), entryNames(queued));
         }
+    }
+
+    // The service out of reach, at a start or in the middle of a session: with a stored login and
+    // the offline copy of its catalogue, the installed games can still be played, and the session
+    // returns online by itself once the service answers again.
+    void offlineStarts_data() {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("no stored login") << u"no stored login"_s;
+        QTest::newRow("stored login") << u"stored login"_s;
+        QTest::newRow("player switched in") << u"player switched in"_s;
+        QTest::newRow("service back while offline") << u"service back"_s;
+    }
+    void offlineStarts() {
+        QFETCH(QString, start);
+        LoginUserNotifier::setOfflineRetriesForTesting(
+            std::pair{std::chrono::milliseconds(200), std::chrono::milliseconds(400)});
+        const auto restore =
+            qScopeGuard([] { LoginUserNotifier::setOfflineRetriesForTesting(std::nullopt); });
+        // Online first: the catalogue loaded is kept as the offline copy.
+        QVERIFY(startHome());
+        QVERIFY(install(kBalloonPop));
+        QTRY_VERIFY(QFile::exists(OfflineCatalogue::path()));
+        DevServer& server = env_->server();
+        const quint16 port = server.port();
+        QString token = login_->token;
+        if (start == u"player switched in"_s) {
+            TestSupport::runTask(session().switchUser(kPlayer));
+            QTRY_VERIFY(session().state().temporaryAuth && session().state().temporaryAuth->auth);
+            token = session().state().temporaryAuth->auth->token;
+            QTRY_VERIFY(session().state().user && session().state().user->id == kPlayer);
+            queue({kBalloonPop});
+            QTRY_COMPARE(shownQueue(), entryNames({kBalloonPop}));
+            // The line goes down; the session finds out at its next exchange.
+            server.stop();
+            Async::startDetached(session().sync());
+        } else {
+            queue({kBalloonPop});
+            server.stop();
+            if (start == u"no stored login"_s)
+                TestSupport::runTask(AppContext::setAuth(nullptr));
+            // The launcher starts again.
+            app_.reset();
+            Providers::setInstance(std::make_unique<Providers>());
+            app_ = std::make_unique<App>(Language::ENGLISH);
+            app_->resize(1280, 720);
+            app_->show();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Router::instance().location(), u"/unreachable"_s, 15000);
+        auto* use = child<QAbstractButton>(u"useInstalledGamesButton"_s);
+        QVERIFY(use);
+        if (start == u"no stored login"_s) {
+            QVERIFY(!TestSupport::runTask(LoginUserNotifier::canGoOffline()));
+            QCoreApplication::processEvents();
+            QVERIFY(!use->isVisible());
+            return;
+        }
+        QTRY_VERIFY(use->isVisible());
+        QCOMPARE(use->accessibleName(), u"Use installed games"_s);
+        press(use);
+
+        QTRY_COMPARE(Router::instance().location(), u"/"_s);
+        QTRY_VERIFY(session().state().offline);
+        auto* banner = child<QWidget>(u"offlineBanner"_s);
+        QTRY_VERIFY(banner && banner->isVisible());
+        QCOMPARE(child<QLabel>(u"offlineMessage"_s)->text(),
+                 u"Offline: only installed games can be started. Downloads and changes are "
+                 u"unavailable."_s);
+        // Only the installed game; the queue as it was.
+        auto* grid = child<QListView>(u"gameList"_s);
+        QTRY_VERIFY(grid && grid->model()->rowCount() == 1);
+        QCOMPARE(grid->model()->index(0, 0).data(GameListModel::GameIdRole).toLongLong(),
+                 kBalloonPop);
+        QTRY_COMPARE(shownQueue(), entryNames({kBalloonPop}));
+        // What needs the service says why it cannot be used.
+        for (const QString& name : {u"criteriaSensorButton"_s, u"criteriaResetButton"_s}) {
+            auto* control = child<QAbstractButton>(name);
+            QVERIFY2(control, qPrintable(name));
+            QVERIFY2(!control->isEnabled(), qPrintable(name));
+            QCOMPARE(control->toolTip(), u"Unavailable while offline."_s);
+            QCOMPARE(control->accessibleDescription(), u"Unavailable while offline."_s);
+        }
+
+        if (start == u"service back"_s) {
+            server.start(port);
+            QTRY_VERIFY_WITH_TIMEOUT(!session().state().offline, 15000);
+            QTRY_VERIFY(!banner->isVisible());
+            QTRY_VERIFY(grid->model()->rowCount() > 1);
+            QVERIFY(child<QAbstractButton>(u"criteriaSensorButton"_s)->isEnabled());
+            QTRY_COMPARE(shownQueue(), entryNames({kBalloonPop}));
+            return;
+        }
+        // GO plays the installed game with the login of the moment.
+        press(u"launchButton"_s);
+        QTRY_COMPARE(argumentsOf(kBalloonPop).value_or("<never ran>"),
+                     "path=\ntkn=" + token.toUtf8() + '\n');
+        QTRY_VERIFY(!Providers::instance().loadingStateNotifier().state().isLoading);
+        QVERIFY(session().state().offline);
     }
 
     void queuePanelFollowsThePlayer() {
