@@ -7,6 +7,7 @@
 
 #include "app.h"
 #include "data/file_download.h"
+#include "data/offline_catalogue.h"
 #include "domain/exception/tovalin_exception.h"
 #include "l10n/s.h"
 #include "package_builder.h"
@@ -365,6 +366,8 @@ private slots:
         answer.body = PackageBuilder::zip(files);
         server().setScriptedAnswer(u"GET"_s, kReleasePath, answer);
         QVERIFY(startHome());
+        // The catalogue's offline copy is written beside, as the home screen loads.
+        QTRY_VERIFY(QFile::exists(OfflineCatalogue::path()));
         const QString root = QFileInfo(dataDir()).absolutePath();
         const QStringList before = filesUnder(root);
         QTRY_COMPARE(barShows(), u"New version is released. | Download"_s);
