@@ -35,9 +35,11 @@ ServiceStatusFrame::ServiceStatusFrame(const Names& names, QWidget* parent) : QW
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral(
-            "QPushButton { color: #129c9a; font-size: 18px; border: none; padding: 8px 16px; }"
+            "QPushButton { color: #129c9a; font-size: 18px; border: 2px solid transparent;"
+            " border-radius: 6px; padding: 6px 14px; }"
             "QPushButton:hover { color: #0b5e73; }"
-            "QPushButton:focus { text-decoration: underline; }"));
+            // The keyboard's place must show: a text decoration is not drawn on buttons.
+            "QPushButton:focus { border-color: #129c9a; }"));
         return button;
     };
     action_ = linkButton(names.action);

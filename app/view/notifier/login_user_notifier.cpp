@@ -7,8 +7,7 @@
 #include "domain/exception/tovalin_exception.h"
 #include "l10n/s.h"
 #include "support/async.h"
-
-#include <QNetworkInformation>
+#include "support/network_change.h"
 
 #include <algorithm>
 
@@ -91,17 +90,13 @@ void LoginUserNotifier::scheduleOfflineRetry(milliseconds delay) {
 }
 
 void LoginUserNotifier::watchNetwork() {
-    if (watchingNetwork_)
+    if (networkWatcher_)
         return;
-    watchingNetwork_ = true;
-    // Where the system has no backend the timer alone brings the session back.
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
-        return;
-    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-            [this](QNetworkInformation::Reachability reachability) {
-                if (state().offline && reachability == QNetworkInformation::Reachability::Online)
-                    startOwned(retryOnline());
-            });
+    networkWatcher_ = new NetworkChangeWatcher(this);
+    connect(networkWatcher_, &NetworkChangeWatcher::networkMayBeBack, this, [this] {
+        if (state().offline)
+            startOwned(retryOnline());
+    });
 }
 
 QCoro::Task<void> LoginUserNotifier::retryOnline() {

@@ -7,6 +7,8 @@
 #include <QCoroTask>
 #include <QTimer>
 
+class NetworkChangeWatcher;
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -95,5 +97,5 @@ private:
     QTimer offlineRetry_;
     std::chrono::milliseconds nextOfflineRetry_{0};
     bool retrying_ = false;
-    bool watchingNetwork_ = false;
+    NetworkChangeWatcher* networkWatcher_ = nullptr;
 };
