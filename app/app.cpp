@@ -39,10 +39,11 @@ QCoro::Task<void> checkSingleInstance(MultiProcessController controller) {
 }
 } // namespace
 
-App::App(Language language, QWidget* parent) : QWidget(parent), language_(language) {
+App::App(Language language, QWidget* parent, QString firstLocation)
+    : QWidget(parent), language_(language) {
     setObjectName(QStringLiteral("App"));
     initState();
-    build();
+    build(firstLocation);
 }
 
 App::~App() {
@@ -74,7 +75,7 @@ void App::initState() {
     Async::startDetached(checkSingleInstance(multiProcessController_));
 }
 
-void App::build() {
+void App::build(const QString& firstLocation) {
     QApplication::setApplicationDisplayName(QStringLiteral("Tovalin BASE"));
     ButtonKeys::install();
     QFont font = QApplication::font();
@@ -137,7 +138,7 @@ void App::build() {
          }},
     });
     router.attach(navigator_);
-    router.go(QStringLiteral("/"));
+    router.go(firstLocation);
 
     // The first screen exists: the login session starts and synchronises. Without a valid stored
     // login the service answers 401 and the failure handler shows the login screen.

@@ -15,7 +15,10 @@ class Router;
 class App : public QWidget {
     Q_OBJECT
 public:
-    explicit App(Language language, QWidget* parent = nullptr);
+    // Opens `firstLocation` first: "/login" when the start knows there is no stored login, so
+    // that the home screen is not built only to be replaced.
+    explicit App(Language language, QWidget* parent = nullptr,
+                 QString firstLocation = QStringLiteral("/"));
     ~App() override;
 
     Language language() const { return language_; }
@@ -30,7 +33,7 @@ protected:
 
 private:
     void initState();
-    void build();
+    void build(const QString& firstLocation);
 
     Language language_;
     MultiProcessController multiProcessController_;

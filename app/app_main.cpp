@@ -148,7 +148,10 @@ QCoro::Task<void> run(QPointer<RootView> root, std::function<void()> onFirstFram
         if (!root)
             co_return;
         const bool storedLogin = co_await hasStoredLogin();
-        root->setApp(new App(language));
+        // Without a stored login the session's first answer leads to the login screen (or to
+        // maintenance): the home screen would only be built to be replaced.
+        root->setApp(new App(language, nullptr,
+                             storedLogin ? QStringLiteral("/") : QStringLiteral("/login")));
         if (!storedLogin) {
             co_await firstScreenSettled(kFirstAnswerWait);
             if (!root)

@@ -493,7 +493,7 @@ private slots:
         auto root = startModule(env_->baseUrl(), atFirstFrame, true);
         QVERIFY(root);
         QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/login"), 5000);
-        QVERIFY(userRequests().size() > before);
+        QTRY_VERIFY(userRequests().size() > before);
         QVERIFY(!userRequests().at(before).hasHeader("Authorization"));
         const QString notice = QStringLiteral(
             "The saved settings could not be opened because their key is not available. They are "
@@ -530,7 +530,8 @@ private slots:
         QCOMPARE(keyMissingEntries(), 1);
     }
 
-    // A service that takes the connection and never answers holds the window back only briefly.
+    // A service that takes the connection and never answers holds the window back only briefly;
+    // without a stored login the window opens on the login screen.
     void firstFrameDoesNotWaitLongForASilentService() {
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
@@ -539,7 +540,7 @@ private slots:
                                 atFirstFrame);
         QVERIFY(root);
         QTRY_VERIFY_WITH_TIMEOUT(atFirstFrame.has_value(), 5000);
-        QCOMPARE(*atFirstFrame, QStringLiteral("/"));
+        QCOMPARE(*atFirstFrame, QStringLiteral("/login"));
         QVERIFY(!Providers::instance().loginUserNotifier().hasFirstSyncEnded());
 
         // Closing the server and the connection ends the request (a retry is refused), so its
