@@ -5,6 +5,7 @@
 #include "data/app_context.h"
 #include "data/app_storage.h"
 #include "data/encrypted_store.h"
+#include "data/network_proxy.h"
 #include "domain/constant/environment.h"
 #include "exception_handler.h"
 #include "providers.h"
@@ -96,6 +97,15 @@ void loadConfiguration() {
     const auto logSegment = dotenv().get(QStringLiteral("APP_LOG_PATH_SEGMENT"));
     if (!logSegment || logSegment->isEmpty())
         throw StartupError(u"The configuration file " + path + u" has no APP_LOG_PATH_SEGMENT.");
+    // Empty or absent: the operating system's proxy settings.
+    if (const auto proxy = dotenv().get(QStringLiteral("HTTP_PROXY_URL"));
+        proxy && !proxy->trimmed().isEmpty()) {
+        if (const QString problem = NetworkProxy::problem(proxy->trimmed()); !problem.isEmpty())
+            throw StartupError(u"HTTP_PROXY_URL in the configuration file " + path + u" is \"" +
+                               *proxy + u"\"; " + problem);
+    }
+    // Before the first connection, which the warm-up opens.
+    NetworkProxy::configure();
 }
 
 namespace {

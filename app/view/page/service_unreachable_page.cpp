@@ -22,7 +22,9 @@ QCoro::Task<void> synchroniseAndEnter() {
 }
 } // namespace
 
-ServiceUnreachablePage::ServiceUnreachablePage(QWidget* parent) : QWidget(parent) {
+ServiceUnreachablePage::ServiceUnreachablePage(QString proxyHost, bool credentialsRefused,
+                                               QWidget* parent)
+    : QWidget(parent), proxyHost_(std::move(proxyHost)), credentialsRefused_(credentialsRefused) {
     setObjectName(QStringLiteral("ServiceUnreachablePage"));
     frame_ = new ServiceStatusFrame({QStringLiteral("unreachableMessage"),
                                      QStringLiteral("unreachableRetryButton"),
@@ -41,8 +43,11 @@ ServiceUnreachablePage::ServiceUnreachablePage(QWidget* parent) : QWidget(parent
 
 void ServiceUnreachablePage::retranslate() {
     const S& s = S::current();
-    frame_->message()->setText(s.label__service_unreachable());
-    frame_->hint()->setText(s.text__service_unreachable_hint());
+    const QString message = proxyHost_.isEmpty()  ? s.label__service_unreachable()
+                            : credentialsRefused_ ? s.error__proxy_credentials_refused(proxyHost_)
+                                                  : s.error__proxy_failed(proxyHost_);
+    frame_->message()->setText(message);
+    frame_->hint()->setText(proxyHost_.isEmpty() ? s.text__service_unreachable_hint() : QString());
     frame_->setActionText(s.button__retry());
-    frame_->action()->setAccessibleDescription(s.label__service_unreachable());
+    frame_->action()->setAccessibleDescription(message);
 }

@@ -5,14 +5,19 @@
 class ServiceStatusFrame;
 
 // "/unreachable": shown when the login session cannot reach the platform service to load its
-// account; Retry runs the session's synchronisation again and goes home once it succeeds.
+// account; Retry runs the session's synchronisation again and goes home once it succeeds. With a
+// proxy host ("?proxy=HOST", "&credentials=refused" when it refused the user name and password)
+// it says that the proxy failed, not the service.
 class ServiceUnreachablePage : public QWidget {
     Q_OBJECT
 public:
-    explicit ServiceUnreachablePage(QWidget* parent = nullptr);
+    explicit ServiceUnreachablePage(QString proxyHost = {}, bool credentialsRefused = false,
+                                    QWidget* parent = nullptr);
 
 private:
     void retranslate();
 
+    QString proxyHost_;
+    bool credentialsRefused_ = false;
     ServiceStatusFrame* frame_ = nullptr;
 };
