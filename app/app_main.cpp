@@ -6,6 +6,7 @@
 #include "data/app_storage.h"
 #include "data/encrypted_store.h"
 #include "data/network_proxy.h"
+#include "data/proxy_authentication.h"
 #include "domain/constant/environment.h"
 #include "exception_handler.h"
 #include "providers.h"
@@ -19,6 +20,7 @@
 #include "support/platform_services.h"
 #include "support/process_exit.h"
 #include "support/signal_wait.h"
+#include "view/component/proxy_credentials_modal.h"
 #include "view/notifier/login_user_notifier.h"
 
 #include <QMessageBox>
@@ -198,6 +200,8 @@ void showStartFailure(const QString& reason) {
 RootView* appMain(StartOptions options) {
     // The guarded context: every failure nobody handled ends in the central handler.
     Async::setFailureHandler(&ExceptionHandler::handleException);
+    // A proxy that wants a user name and password asks in a dialog over the current screen.
+    ProxyAuthentication::setAsker(&ProxyCredentialsModal::ask);
     PlatformServices::bind();
     StartupProbe::installFromEnvironment();
     AppPaths::setAssetsDir(options.assetsDir);
