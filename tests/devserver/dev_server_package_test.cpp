@@ -595,6 +595,11 @@ private slots:
                                   : plain.body.left(kind == u"package" ? 10 : plain.body.size()));
         QCOMPARE(answer.header("ETag"), etag);
         QCOMPARE(answer.header("Cache-Control"), cacheControl);
+        // A cache ages its copy from the date, and keeps the length it has: a 304 announcing 0
+        // bytes made Squid serve its copy empty.
+        QVERIFY(httpDate(answer.header("Date")).isValid());
+        if (status == 304)
+            QCOMPARE(answer.header("Content-Length").toLongLong(), plain.body.size());
         const bool cutWaits = kind == u"package" && status == 304;
         QCOMPARE(server_->scenario().dropDownload.has_value(), cutWaits || kind == u"release");
         setScenario(R"({"drop_download":null})");

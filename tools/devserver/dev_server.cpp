@@ -732,8 +732,13 @@ void DevServer::Impl::serveDownload(const Download& download, const httplib::Req
     // after the first.
     if (rules.maxAgeSeconds > 0)
         res.set_header("Cache-Control", "public, max-age=" + std::to_string(rules.maxAgeSeconds));
+    // A cache computes the age of what it keeps from the answer's date.
+    res.set_header("Date", httpDate(QDateTime::currentSecsSinceEpoch()));
     if (notModified(req, rules)) {
         res.status = 304;
+        // The length of the representation, not of this empty answer: a cache that took a
+        // length of 0 from a 304 would serve its copy empty from then on.
+        res.set_header("Content-Length", std::to_string(download.size));
         return;
     }
     // A HEAD answer has no body, so it cannot be cut and does not use a cut up.
@@ -985,6 +990,10 @@ bool DevServer::isRunning() const {
 }
 QString DevServer::baseUrl() const {
     return d_->baseUrl_;
+}
+void DevServer::setPublicBaseUrl(const QString& baseUrl) {
+    std::lock_guard lock(d_->mutex_);
+    d_->api_.setBaseUrl(baseUrl);
 }
 quint16 DevServer::port() const {
     return d_->port_;
