@@ -160,7 +160,14 @@ QCoro::Task<void> ProxyAuthentication::accepted(QString proxyHost, quint64 gener
     nlohmann::json value;
     value["user"] = found->user.toStdString();
     value["password"] = found->password.toStdString();
-    co_await AppStorage::write(storageKey(proxyHost), QString::fromStdString(value.dump()));
+    try {
+        co_await AppStorage::write(storageKey(proxyHost), QString::fromStdString(value.dump()));
+    } catch (...) {
+        // They still serve this run; the next one asks again. The reason names no credential.
+        log().info(u"The credentials for the proxy " + proxyHost + u" could not be remembered: " +
+                   Async::describe(std::current_exception()));
+        co_return;
+    }
     log().info(u"The credentials for the proxy " + proxyHost + u" are remembered.");
 }
 
