@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -61,7 +62,7 @@ ProxyCredentialsModal::ProxyCredentialsModal(QString proxyHost, QString previous
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* cancel = new QPushButton(s.button__cancel(), this);
+    auto* cancel = cancel_ = new QPushButton(s.button__cancel(), this);
     cancel->setObjectName(QStringLiteral("proxyCancelButton"));
     cancel->setAccessibleName(s.button__cancel());
     ok_ = new QPushButton(s.button__ok(), this);
@@ -81,6 +82,18 @@ ProxyCredentialsModal::ProxyCredentialsModal(QString proxyHost, QString previous
     setTabOrder(password_, remember_);
     setTabOrder(remember_, cancel);
     setTabOrder(cancel, ok_);
+}
+
+void ProxyCredentialsModal::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (cancel_->hasFocus())
+        emit declined();
+    else
+        accept();
 }
 
 void ProxyCredentialsModal::accept() {

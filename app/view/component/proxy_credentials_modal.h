@@ -29,6 +29,10 @@ signals:
     void accepted(const QString& user, const QString& password, bool remember);
     void declined();
 
+protected:
+    // Enter answers wherever the focus is in the dialog (Cancel declines), as in a dialog box.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void accept();
 
@@ -36,4 +40,5 @@ private:
     QLineEdit* password_ = nullptr;
     QCheckBox* remember_ = nullptr;
     QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
 };

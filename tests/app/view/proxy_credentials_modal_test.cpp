@@ -118,6 +118,11 @@ private slots:
         QTest::newRow("typed, remembered, Enter")
             << QString() << u"type:staff tab type:pw tab space backtab enter"_s << true
             << u"staff"_s << true;
+        QTest::newRow("typed, Enter on Remember")
+            << QString() << u"type:staff tab type:pw tab space enter"_s << true << u"staff"_s
+            << true;
+        QTest::newRow("Enter on Cancel")
+            << u"staff"_s << u"type:pw tab tab enter"_s << false << QString() << false;
         QTest::newRow("the user name offered again, password, Enter")
             << u"staff"_s << u"type:pw enter"_s << true << u"staff"_s << false;
         QTest::newRow("an empty user name stays, then typed")
