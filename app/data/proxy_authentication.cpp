@@ -6,6 +6,7 @@
 
 #include <QAuthenticator>
 #include <QCoroFuture>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -22,6 +23,8 @@ struct HostCredentials {
     bool storeLookedAt = false;
     // Stored once the proxy takes them.
     bool rememberWhenAccepted = false;
+    // Nobody is asked before this ends (after a decline or a request that gave up).
+    std::optional<QDeadlineTimer> quietUntil;
     std::shared_ptr<QPromise<void>> question;
 };
 
@@ -112,8 +115,13 @@ QCoro::Task<ProxyAuthentication::Renewal> ProxyAuthentication::renew(QString pro
             }
             continue;
         }
-        if (!mayAsk || !state().asker)
+        if (entry.quietUntil && !entry.quietUntil->hasExpired())
             co_return Renewal::GiveUp;
+        if (!mayAsk || !state().asker) {
+            if (state().asker)
+                entry.quietUntil = QDeadlineTimer(kQuietAfterRefusalMs);
+            co_return Renewal::GiveUp;
+        }
         auto question = std::make_shared<QPromise<void>>();
         question->start();
         entry.question = question;
@@ -135,6 +143,8 @@ QCoro::Task<ProxyAuthentication::Renewal> ProxyAuthentication::renew(QString pro
             after.rememberWhenAccepted = answer->remember;
             ++state().generation;
         }
+        if (!answer)
+            after.quietUntil = QDeadlineTimer(kQuietAfterRefusalMs);
         question->finish();
         if (!answer)
             co_return Renewal::GiveUp;
@@ -169,6 +179,11 @@ QCoro::Task<void> ProxyAuthentication::accepted(QString proxyHost, quint64 gener
         co_return;
     }
     log().info(u"The credentials for the proxy " + proxyHost + u" are remembered.");
+}
+
+void ProxyAuthentication::resumeAsking() {
+    for (HostCredentials& entry : state().hosts)
+        entry.quietUntil.reset();
 }
 
 QString ProxyAuthentication::storageKey(const QString& proxyHost) {

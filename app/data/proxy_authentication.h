@@ -24,6 +24,10 @@ class ProxyAuthentication {
 public:
     // How often one request may ask a person before it fails.
     static constexpr int kMaxAsks = 3;
+    // After a person declined, or a request gave up after kMaxAsks answers, nobody is asked for
+    // that proxy for this long: the other requests of the moment fail at once instead of opening
+    // the dialog one after another.
+    static constexpr int kQuietAfterRefusalMs = 60000;
 
     // Asks a person for the credentials of `proxyHost`; `previousUser` prefills the user name.
     // None: the person declined.
@@ -52,6 +56,9 @@ public:
     // A request sent at `generation` went through the proxy: credentials a person asked to
     // remember are stored now, once they are known to work.
     static QCoro::Task<void> accepted(QString proxyHost, quint64 generation);
+
+    // A person asks to try again (Retry): the next refusal asks at once.
+    static void resumeAsking();
 
     // The settings-store key of a proxy host's credentials.
     static QString storageKey(const QString& proxyHost);

@@ -457,14 +457,17 @@ private slots:
             co_return ProxyCredentials{answer.section(u':', 0, 0), answer.section(u':', 1), false};
         });
 
-        // An API request, and a package download after it: the download finds the accepted
-        // credentials, or asks again for itself.
-        for (const char* request : {"api", "download"}) {
+        // An API request; a package download after it, which finds the accepted credentials, or
+        // fails at once without asking again (the person just declined or gave up); and the API
+        // request again after a person's Retry, which may ask again.
+        for (const QString& request : {u"api"_s, u"download"_s, u"retry"_s}) {
             asked.clear();
+            if (request == u"retry")
+                ProxyAuthentication::resumeAsking();
             QString result;
             QString host;
             try {
-                if (QByteArray(request) == "api") {
+                if (request != u"download") {
                     TestSupport::runTask(UserRepositoryImpl().me(), 30000);
                 } else {
                     HttpGetRequest get;
@@ -485,7 +488,8 @@ private slots:
             }
             QCOMPARE(result, outcome);
             QCOMPARE(host, named);
-            QCOMPARE(asked.size(), QByteArray(request) == "api" || outcome != u"ok" ? asks : 0);
+            const bool asksAgain = request == u"api" || (request == u"retry" && outcome != u"ok");
+            QCOMPARE(asked.size(), asksAgain ? asks : 0);
             for (const QString& askedHost : std::as_const(asked))
                 QCOMPARE(askedHost, u"127.0.0.1"_s);
         }

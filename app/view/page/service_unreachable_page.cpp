@@ -1,5 +1,6 @@
 #include "view/page/service_unreachable_page.h"
 
+#include "data/proxy_authentication.h"
 #include "l10n/s.h"
 #include "navigation_service.h"
 #include "providers.h"
@@ -16,6 +17,8 @@ namespace {
 // Under the loading overlay, so a slow answer cannot be asked for twice. A failure goes on to the
 // failure handler: still unreachable keeps this screen, a refused login leads to the login screen.
 QCoro::Task<void> synchroniseAndEnter() {
+    // A person asks again: a proxy that wants credentials may ask them again too.
+    ProxyAuthentication::resumeAsking();
     Providers& providers = Providers::instance();
     co_await providers.loadingStateNotifier().loading(providers.loginUserNotifier().sync());
     navigationService().navigateTo(QStringLiteral("/"));
@@ -47,6 +50,8 @@ void ServiceUnreachablePage::retranslate() {
                             : credentialsRefused_ ? s.error__proxy_credentials_refused(proxyHost_)
                                                   : s.error__proxy_failed(proxyHost_);
     frame_->message()->setText(message);
+    // A proxy's message is long: it wraps within the window instead of widening the screen.
+    frame_->message()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     frame_->hint()->setText(proxyHost_.isEmpty() ? s.text__service_unreachable_hint() : QString());
     frame_->setActionText(s.button__retry());
     frame_->action()->setAccessibleDescription(message);
