@@ -401,6 +401,46 @@ private slots:
         QCOMPARE(results[1], u"TCP_MISS/206"_s);
     }
 
+    // Without HTTP_PROXY_URL the system's settings decide: here http_proxy, and no_proxy for the
+    // hosts reached directly.
+    void systemSettingsAreFollowed_data() {
+        QTest::addColumn<QByteArray>("noProxy");
+        QTest::addColumn<bool>("throughSquid");
+        QTest::newRow("http_proxy") << QByteArray() << true;
+        QTest::newRow("http_proxy, the service in no_proxy")
+            << QByteArray("localhost,platform.test") << false;
+    }
+
+    void systemSettingsAreFollowed() {
+        QFETCH(QByteArray, noProxy);
+        QFETCH(bool, throughSquid);
+        Squid squid(false);
+        const QString started = squid.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        const QByteArray oldProxy = qgetenv("http_proxy");
+        const QByteArray oldNoProxy = qgetenv("no_proxy");
+        qputenv("http_proxy", squid.proxyUrl().toUtf8());
+        qputenv("no_proxy", noProxy);
+        configure(QString());
+        TestSupport::TemporaryStore store;
+        TestSupport::runTask(
+            AppContext::setAuth(ApiTestEnvironment::login(server_->issueToken(kFacilityAccount))));
+        QString failure;
+        try {
+            TestSupport::runTask(UserRepositoryImpl().me(), 30000);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        qputenv("http_proxy", oldProxy);
+        qputenv("no_proxy", oldNoProxy);
+        // Only Squid knows the name: reached directly, it is not found, and that is no proxy's
+        // failure.
+        QCOMPARE(failure.isEmpty(), throughSquid);
+        QVERIFY2(!failure.contains(u"proxy"_s), qPrintable(failure));
+        QCOMPARE(squid.resultsFor(u"/v1/users/me"_s).isEmpty(), !throughSquid);
+        ApiClient::network().clearConnectionCache();
+    }
+
     // What the proxy answers, and what the person sees of it: asked for credentials (at most
     // three times per request), or told that the proxy failed, naming it.
     void proxyAnswers_data() {
