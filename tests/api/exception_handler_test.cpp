@@ -6,6 +6,7 @@
 #include "data/api/api_client_creator.h"
 #include "data/repository/user_repository_impl.h"
 #include "domain/exception/file_system_exception.h"
+#include "domain/exception/game_install_exception.h"
 #include "domain/exception/insufficient_space_exception.h"
 #include "domain/exception/proxy_exception.h"
 #include "domain/exception/service_unreachable_exception.h"
@@ -197,6 +198,18 @@ private slots:
             << QStringLiteral("The proxy server proxy.facility.example did not accept the user "
                               "name and password. Please try again, or ask the person who looks "
                               "after this network.");
+        QTest::newRow("download failed at the proxy: the game and the proxy named")
+            << Thrower([] {
+                   const auto cause = std::make_exception_ptr(
+                       ProxyException(u"Download of x failed at the proxy"_qs,
+                                      u"cache.facility.example"_qs, false));
+                   throw GameInstallException(u"Balloon Pop"_qs, cause, u"x"_qs);
+               })
+            << QStringLiteral("/")
+            << QStringLiteral("Could not install \"Balloon Pop\".\nThe proxy server "
+                              "cache.facility.example could not be used: it could not be reached "
+                              "or it refused the connection. Please ask the person who looks "
+                              "after this network to check the proxy settings.");
         QTest::newRow("account unreachable through the proxy: the screen names it") << Thrower([] {
             throw ServiceUnreachableException(u"x"_qs, u"proxy.facility.example"_qs, false);
         }) << QStringLiteral("/unreachable?proxy=proxy.facility.example") << QString();
