@@ -93,10 +93,9 @@ QCoro::Task<ProxyAuthentication::Renewal> ProxyAuthentication::renew(QString pro
         HostCredentials& entry = state().hosts[key];
         if (const auto question = entry.question) {
             co_await question->future();
-            if (state().generation != sentAt)
-                co_return Renewal::Retry;
-            // The person declined: every request that waited for the answer fails with it.
-            co_return Renewal::GiveUp;
+            // New credentials, or none: the store held none, or the person declined, which
+            // quiets the asking, so that every request that waited fails with that answer.
+            continue;
         }
         if (!entry.storeLookedAt) {
             entry.storeLookedAt = true;
