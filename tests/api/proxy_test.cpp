@@ -23,6 +23,7 @@
 #include "support/temporary_store.h"
 #include "view/notifier/game_list_notifier.h"
 
+#include <QCoroTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -537,6 +538,36 @@ private slots:
         QCOMPARE(TestSupport::runTask(
                      AppStorage::read(ProxyAuthentication::storageKey(QUrl(proxy).host()))),
                  std::optional<QString>());
+        ApiClient::network().clearConnectionCache();
+    }
+
+    // Requests refused at the same moment share one question to the person.
+    void concurrentRequestsShareOneQuestion() {
+        Squid squid(true);
+        const QString started = squid.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        configure(squid.proxyUrl());
+        TestSupport::TemporaryStore store;
+        TestSupport::runTask(
+            AppContext::setAuth(ApiTestEnvironment::login(server_->issueToken(kFacilityAccount))));
+        int asks = 0;
+        ProxyAuthentication::setAsker(
+            [&asks](QString, QString) -> QCoro::Task<std::optional<ProxyCredentials>> {
+                ++asks;
+                // A person takes a moment: the other requests meet the open question.
+                co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+                co_return ProxyCredentials{kProxyUser, kProxyPassword, false};
+            });
+        auto done = std::make_shared<int>(0);
+        const auto request = [](std::shared_ptr<int> done) -> QCoro::Task<void> {
+            co_await UserRepositoryImpl().me();
+            ++*done;
+        };
+        for (int i = 0; i < 3; ++i)
+            Async::startDetached(request(done));
+        QTRY_COMPARE_WITH_TIMEOUT(*done + int(unhandled_.size()), 3, 30000);
+        QVERIFY(unhandled_.isEmpty());
+        QCOMPARE(asks, 1);
         ApiClient::network().clearConnectionCache();
     }
 
