@@ -130,7 +130,12 @@ void App::build(const QString& firstLocation) {
          true},
         {QStringLiteral("/check-policy"), [](const QUrlQuery&) { return new PolicyCheckPage; }},
         {QStringLiteral("/unreachable"),
-         [](const QUrlQuery&) { return new ServiceUnreachablePage; }, true},
+         [](const QUrlQuery& query) {
+             return new ServiceUnreachablePage(
+                 query.queryItemValue(QStringLiteral("proxy"), QUrl::FullyDecoded),
+                 query.queryItemValue(QStringLiteral("credentials")) == u"refused");
+         },
+         true},
         {QStringLiteral("/profile"),
          [](const QUrlQuery& query) {
              return new ProfilePage(query.queryItemValue(QStringLiteral("isFirstLogin")) ==

@@ -5,6 +5,8 @@
 #include "data/app_context.h"
 #include "data/app_storage.h"
 #include "data/encrypted_store.h"
+#include "data/network_proxy.h"
+#include "data/proxy_authentication.h"
 #include "domain/constant/environment.h"
 #include "exception_handler.h"
 #include "providers.h"
@@ -18,6 +20,7 @@
 #include "support/platform_services.h"
 #include "support/process_exit.h"
 #include "support/signal_wait.h"
+#include "view/component/proxy_credentials_modal.h"
 #include "view/notifier/login_user_notifier.h"
 
 #include <QMessageBox>
@@ -96,6 +99,15 @@ void loadConfiguration() {
     const auto logSegment = dotenv().get(QStringLiteral("APP_LOG_PATH_SEGMENT"));
     if (!logSegment || logSegment->isEmpty())
         throw StartupError(u"The configuration file " + path + u" has no APP_LOG_PATH_SEGMENT.");
+    // Empty or absent: the operating system's proxy settings.
+    if (const auto proxy = dotenv().get(QStringLiteral("HTTP_PROXY_URL"));
+        proxy && !proxy->trimmed().isEmpty()) {
+        if (const QString problem = NetworkProxy::problem(proxy->trimmed()); !problem.isEmpty())
+            throw StartupError(u"HTTP_PROXY_URL in the configuration file " + path + u" is \"" +
+                               *proxy + u"\"; " + problem);
+    }
+    // Before the first connection, which the warm-up opens.
+    NetworkProxy::configure();
 }
 
 namespace {
@@ -191,6 +203,8 @@ void showStartFailure(const QString& reason) {
 RootView* appMain(StartOptions options) {
     // The guarded context: every failure nobody handled ends in the central handler.
     Async::setFailureHandler(&ExceptionHandler::handleException);
+    // A proxy that wants a user name and password asks in a dialog over the current screen.
+    ProxyAuthentication::setAsker(&ProxyCredentialsModal::ask);
     PlatformServices::bind();
     StartupProbe::installFromEnvironment();
     AppPaths::setAssetsDir(options.assetsDir);

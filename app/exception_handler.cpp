@@ -8,6 +8,7 @@
 #include "domain/exception/insufficient_space_exception.h"
 #include "domain/exception/package_exception.h"
 #include "domain/exception/platform_update_exception.h"
+#include "domain/exception/proxy_exception.h"
 #include "domain/exception/service_unreachable_exception.h"
 #include "domain/exception/tovalin_exception.h"
 #include "domain/exception/transport_exception.h"
@@ -17,6 +18,8 @@
 #include "support/async.h"
 #include "support/stack_trace.h"
 #include "utils.h"
+
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <typeinfo>
@@ -68,6 +71,13 @@ QString spaceText(const InsufficientSpaceException& failure) {
                                                   sizeText(failure.availableBytes(), false));
 }
 
+// A request that failed at the proxy, in the user's words: the proxy is named, so that whoever
+// looks after the facility's network knows where to look.
+QString proxyFailureText(const QString& proxyHost, bool credentialsRefused) {
+    return credentialsRefused ? S::current().error__proxy_credentials_refused(proxyHost)
+                              : S::current().error__proxy_failed(proxyHost);
+}
+
 // Why an installation (of a game, or of the launcher's new version: `release`) failed, in the
 // user's words; unexpected causes are logged in full.
 QString installFailureReason(std::exception_ptr cause, const QString& text, bool release = false) {
@@ -75,6 +85,8 @@ QString installFailureReason(std::exception_ptr cause, const QString& text, bool
         std::rethrow_exception(cause);
     } catch (const InsufficientSpaceException& failure) {
         return spaceText(failure);
+    } catch (const ProxyException& failure) {
+        return proxyFailureText(failure.proxyHost(), failure.credentialsRefused());
     } catch (const TransportException&) {
         return S::current().error__download_interrupted();
     } catch (const PackageException&) {
@@ -174,8 +186,18 @@ void ExceptionHandler::handleException(std::exception_ptr error) {
               installFailureReason(failure.cause(), text, true));
     } catch (const InsufficientSpaceException& failure) {
         alert(spaceText(failure));
-    } catch (const ServiceUnreachableException&) {
-        navigation.navigateTo(QStringLiteral("/unreachable"));
+    } catch (const ServiceUnreachableException& failure) {
+        if (failure.proxyHost().isEmpty()) {
+            navigation.navigateTo(QStringLiteral("/unreachable"));
+        } else {
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("proxy"), failure.proxyHost());
+            if (failure.credentialsRefused())
+                query.addQueryItem(QStringLiteral("credentials"), QStringLiteral("refused"));
+            navigation.navigateTo(u"/unreachable?" + query.toString(QUrl::FullyEncoded));
+        }
+    } catch (const ProxyException& failure) {
+        alert(proxyFailureText(failure.proxyHost(), failure.credentialsRefused()));
     } catch (const FileSystemException& failure) {
         logUnexpected(text);
         const bool ownText = failure.kind() == FileSystemException::Kind::General ||

@@ -12,6 +12,13 @@
 #include <QNetworkAccessManager>
 #include <QUrl>
 
+#ifdef Q_OS_WIN
+#include <QCoreApplication>
+#include <QNetworkProxyFactory>
+#include <QNetworkProxyQuery>
+#include <QtConcurrent/QtConcurrentRun>
+#endif
+
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 #include <QDBusConnection>
 
@@ -41,8 +48,22 @@ void StartupWarmUp::run() {
     if (!url.isValid() || url.host().isEmpty())
         return;
     // The first request of the login session then finds the connection open.
-    if (url.scheme() == u"https")
-        ApiClient::network().connectToHostEncrypted(url.host(), quint16(url.port(443)));
-    else if (url.scheme() == u"http")
-        ApiClient::network().connectToHost(url.host(), quint16(url.port(80)));
+    const auto connect = [url] {
+        if (url.scheme() == u"https")
+            ApiClient::network().connectToHostEncrypted(url.host(), quint16(url.port(443)));
+        else if (url.scheme() == u"http")
+            ApiClient::network().connectToHost(url.host(), quint16(url.port(80)));
+    };
+#ifdef Q_OS_WIN
+    // Windows' proxy settings may name an automatic configuration script, which the system
+    // fetches and runs on the first question (seconds on a slow network, on the asking thread):
+    // asked on a worker thread, the window does not wait for it; later questions find it cached.
+    if (QNetworkProxyFactory::usesSystemConfiguration()) {
+        QtConcurrent::run([url] {
+            QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+        }).then(qApp, connect);
+        return;
+    }
+#endif
+    connect();
 }

@@ -17,6 +17,9 @@ PACKAGES=(
     xvfb xauth fonts-noto-cjk fonts-material-design-icons-iconfont
     gnome-keyring dbus dbus-x11 libsecret-1-0 libsecret-1-dev
     g++-mingw-w64 desktop-file-utils
+    # The proxy and shared-cache test runs a real caching proxy (openssl writes its password
+    # file).
+    squid openssl
     # The fuzzers: clang, libFuzzer and the sanitizers' run-time libraries, and the symbolizer
     # that names the lines of a crash.
     clang libclang-rt-14-dev llvm-14

@@ -2,6 +2,9 @@
 
 #include "data/api/redirect_policy.h"
 #include "data/network_byte_stream.h"
+#include "data/network_proxy.h"
+#include "data/proxy_authentication.h"
+#include "domain/exception/proxy_exception.h"
 #include "support/async.h"
 
 #include <QNetworkAccessManager>
@@ -39,6 +42,8 @@ struct Opened {
 QCoro::Task<Opened> openStream(QNetworkAccessManager& network, HttpGetRequest request,
                                std::function<void(std::shared_ptr<NetworkByteStream>)> track) {
     RedirectPolicy redirects(request.url, "GET", RedirectPolicy::Reach::AnyOrigin);
+    int proxyAsks = 0;
+    std::optional<QString> renewedProxy;
     for (;;) {
         QNetworkRequest get(redirects.url());
         get.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -52,6 +57,11 @@ QCoro::Task<Opened> openStream(QNetworkAccessManager& network, HttpGetRequest re
         }
         if (request.asStored)
             get.setRawHeader("Accept-Encoding", "identity");
+        // A file is the same for everybody: no cookie of the platform's goes along, so a shared
+        // cache of the facility may answer it, and none taken from the answer.
+        get.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        get.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        const quint64 sentAt = ProxyAuthentication::generation();
         // From here the stream owns the reply, also when this operation fails or is abandoned;
         // a redirect's answer is dropped, and with it its connection.
         auto stream = std::make_shared<NetworkByteStream>(network.get(get), request.subject,
@@ -65,6 +75,23 @@ QCoro::Task<Opened> openStream(QNetworkAccessManager& network, HttpGetRequest re
         QNetworkReply* reply = stream->reply();
         if (!reply)
             throw stream->failure(QStringLiteral("cancelled"));
+        if (auto atProxy = NetworkProxy::failureOf(*reply, stream->subject(), true)) {
+            stream->cancel();
+            if (!atProxy->credentialsRefused())
+                throw std::move(*atProxy);
+            auto renewing = ProxyAuthentication::renew(atProxy->proxyHost(), sentAt,
+                                                       proxyAsks < ProxyAuthentication::kMaxAsks);
+            const auto renewal = co_await std::move(renewing);
+            if (renewal == ProxyAuthentication::Renewal::GiveUp)
+                throw std::move(*atProxy);
+            if (renewal == ProxyAuthentication::Renewal::Asked)
+                ++proxyAsks;
+            renewedProxy = atProxy->proxyHost();
+            continue;
+        }
+        if (renewedProxy)
+            Async::startDetached(
+                ProxyAuthentication::accepted(*std::exchange(renewedProxy, {}), sentAt));
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             throw stream->failure(reply->errorString());

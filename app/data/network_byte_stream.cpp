@@ -1,5 +1,8 @@
 #include "data/network_byte_stream.h"
 
+#include "data/network_proxy.h"
+#include "domain/exception/proxy_exception.h"
+
 #include <QCoroFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -83,7 +86,9 @@ QCoro::Task<std::optional<QByteArray>> NetworkByteStream::next() {
         if (reply_->isFinished()) {
             const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
             if (failedInTransfer(*reply_)) {
-                failure_ = std::make_exception_ptr(failure(reasonOf(*reply_)));
+                auto atProxy = NetworkProxy::failureOf(*reply_, subject_, false);
+                failure_ = atProxy ? std::make_exception_ptr(std::move(*atProxy))
+                                   : std::make_exception_ptr(failure(reasonOf(*reply_)));
             } else if (length.isValid() && length.toLongLong() != delivered_) {
                 // The network layer sometimes ends a reply whose connection closed in the middle
                 // of the body without an error. (A body it decompresses has no length here.)

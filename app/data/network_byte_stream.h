@@ -35,6 +35,8 @@ public:
     // then there to read its status and headers; null after cancel().
     QCoro::Task<void> head();
     QNetworkReply* reply() const { return reply_.data(); }
+    // Names the request in failures.
+    const QString& subject() const { return subject_; }
 
     QCoro::Task<std::optional<QByteArray>> next() override;
     void cancel() override;

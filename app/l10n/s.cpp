@@ -304,6 +304,28 @@ QString S::error__game_install_failed(const QString& name) const {
                       u"Could not install \"" + name + u"\".", QStringLiteral("{name}"), name);
 }
 
+QString S::error__proxy_failed(const QString& proxy) const {
+    return lookupWith(QStringLiteral("error__proxy_failed"),
+                      u"The proxy server " + proxy +
+                          u" could not be used: it could not be reached or it refused the "
+                          u"connection. Please ask the person who looks after this network to "
+                          u"check the proxy settings.",
+                      QStringLiteral("{proxy}"), proxy);
+}
+
+QString S::error__proxy_credentials_refused(const QString& proxy) const {
+    return lookupWith(QStringLiteral("error__proxy_credentials_refused"),
+                      u"The proxy server " + proxy +
+                          u" did not accept the user name and password. Please try again, or ask "
+                          u"the person who looks after this network.",
+                      QStringLiteral("{proxy}"), proxy);
+}
+
+QString S::text__proxy_server(const QString& proxy) const {
+    return lookupWith(QStringLiteral("text__proxy_server"), u"Proxy server: " + proxy,
+                      QStringLiteral("{proxy}"), proxy);
+}
+
 QString S::error__insufficient_space(const QString& needed, const QString& free) const {
     return lookupWithAll(
         QStringLiteral("error__insufficient_space"),

@@ -48,6 +48,9 @@ public:
     QString error__game_install_failed(const QString& name) const;
     // Sizes as text ("1.24 GB").
     QString error__insufficient_space(const QString& needed, const QString& free) const;
+    QString error__proxy_failed(const QString& proxy) const;
+    QString error__proxy_credentials_refused(const QString& proxy) const;
+    QString text__proxy_server(const QString& proxy) const;
 
     S(const S&) = delete;
     S& operator=(const S&) = delete;

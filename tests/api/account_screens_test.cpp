@@ -8,6 +8,7 @@
 #include "data/app_context.h"
 #include "data/app_storage.h"
 #include "data/encrypted_store.h"
+#include "data/network_proxy.h"
 #include "exception_handler.h"
 #include "l10n/s.h"
 #include "providers.h"
@@ -54,8 +55,8 @@ class AccountScreensTest : public QObject {
     QTemporaryDir workDir_;
     QList<QUrl> opened_;
 
-    std::unique_ptr<App> startApp() {
-        auto app = std::make_unique<App>(Language::ENGLISH);
+    std::unique_ptr<App> startApp(Language language = Language::ENGLISH) {
+        auto app = std::make_unique<App>(language);
         app->resize(1280, 720);
         app->show();
         return app;
@@ -583,6 +584,50 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
         QTRY_VERIFY(Providers::instance().loginUserNotifier().state().user);
         QCOMPARE(alertTexts(app.get()), QStringList());
+    }
+
+    // Behind a proxy that is down the same screen names the proxy, not the service, in both
+    // languages; Retry stays on it while the proxy stays down.
+    void proxyDownAtStartIsNamed_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("en") << QStringLiteral("en")
+                            << QStringLiteral(
+                                   "The proxy server 127.0.0.1 could not be used: it could not be "
+                                   "reached or it refused the connection. Please ask the person "
+                                   "who looks after this network to check the proxy settings.");
+        QTest::newRow("ja") << QStringLiteral("ja")
+                            << QStringLiteral("プロキシサーバー 127.0.0.1 を使えませんでした"
+                                              "（接続できないか、接続を拒否されました）。ネット"
+                                              "ワークの管理者にプロキシの設定を確認してもらって"
+                                              "ください。");
+    }
+    void proxyDownAtStartIsNamed() {
+        QFETCH(QString, locale);
+        QFETCH(QString, message);
+        env_->storeLogin(100);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 proxyPort = closed.serverPort();
+        closed.close();
+        // The service by a name only a proxy could resolve: every request goes to the proxy.
+        ApiTestEnvironment::configure(
+            ApiTestEnvironment::configuration(
+                QStringLiteral("http://platform.test:%1").arg(env_->server().port())) +
+            QStringLiteral("HTTP_PROXY_URL=http://127.0.0.1:%1\n").arg(proxyPort));
+        NetworkProxy::configure();
+        auto app = startApp(locale == u"ja" ? Language::JAPANESE : Language::ENGLISH);
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/unreachable?proxy=127.0.0.1"), 5000);
+        auto* label = page()->findChild<QLabel*>(QStringLiteral("unreachableMessage"));
+        QCOMPARE(label->text(), message);
+        auto* retry = page()->findChild<QPushButton*>(QStringLiteral("unreachableRetryButton"));
+        QCOMPARE(retry->accessibleDescription(), message);
+        QCOMPARE(alertTexts(app.get()), QStringList());
+        click(QStringLiteral("unreachableRetryButton"));
+        QTRY_VERIFY(Providers::instance().loadingStateNotifier().state() == LoadingState{});
+        QTRY_COMPARE(location(), QStringLiteral("/unreachable?proxy=127.0.0.1"));
+        ApiTestEnvironment::configure(ApiTestEnvironment::configuration(env_->baseUrl()));
+        NetworkProxy::configure();
     }
 
     void policyScenarioLeadsToPolicyScreenAndBack() {

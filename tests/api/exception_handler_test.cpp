@@ -6,7 +6,10 @@
 #include "data/api/api_client_creator.h"
 #include "data/repository/user_repository_impl.h"
 #include "domain/exception/file_system_exception.h"
+#include "domain/exception/game_install_exception.h"
 #include "domain/exception/insufficient_space_exception.h"
+#include "domain/exception/proxy_exception.h"
+#include "domain/exception/service_unreachable_exception.h"
 #include "domain/exception/tovalin_exception.h"
 #include "domain/exception/type_failure.h"
 #include "exception_handler.h"
@@ -63,7 +66,8 @@ class ExceptionHandlerTest : public QObject {
         std::vector<Router::Route> routes;
         for (const QString& path :
              {QStringLiteral("/"), QStringLiteral("/login"), QStringLiteral("/check-policy"),
-              QStringLiteral("/profile"), QStringLiteral("/maintenance")}) {
+              QStringLiteral("/profile"), QStringLiteral("/maintenance"),
+              QStringLiteral("/unreachable")}) {
             routes.push_back({path, [path](const QUrlQuery&) {
                                   auto* page = new QWidget;
                                   page->setObjectName(path);
@@ -175,6 +179,40 @@ private slots:
                })
             << QStringLiteral("/")
             << QStringLiteral("Not enough free disk space: 1.24 GB needed, 1.23 GB free.");
+        // A failure at the proxy names the proxy, for whoever looks after the facility's network.
+        QTest::newRow("proxy failed: names it")
+            << Thrower([] {
+                   throw ProxyException(u"Request GET x failed at the proxy"_qs,
+                                        u"proxy.facility.example"_qs, false);
+               })
+            << QStringLiteral("/")
+            << QStringLiteral("The proxy server proxy.facility.example could not be used: it "
+                              "could not be reached or it refused the connection. Please ask the "
+                              "person who looks after this network to check the proxy settings.");
+        QTest::newRow("proxy refused the credentials: names it")
+            << Thrower([] {
+                   throw ProxyException(u"Request GET x failed at the proxy"_qs,
+                                        u"proxy.facility.example"_qs, true);
+               })
+            << QStringLiteral("/")
+            << QStringLiteral("The proxy server proxy.facility.example did not accept the user "
+                              "name and password. Please try again, or ask the person who looks "
+                              "after this network.");
+        QTest::newRow("download failed at the proxy: the game and the proxy named")
+            << Thrower([] {
+                   const auto cause = std::make_exception_ptr(
+                       ProxyException(u"Download of x failed at the proxy"_qs,
+                                      u"cache.facility.example"_qs, false));
+                   throw GameInstallException(u"Balloon Pop"_qs, cause, u"x"_qs);
+               })
+            << QStringLiteral("/")
+            << QStringLiteral("Could not install \"Balloon Pop\".\nThe proxy server "
+                              "cache.facility.example could not be used: it could not be reached "
+                              "or it refused the connection. Please ask the person who looks "
+                              "after this network to check the proxy settings.");
+        QTest::newRow("account unreachable through the proxy: the screen names it") << Thrower([] {
+            throw ServiceUnreachableException(u"x"_qs, u"proxy.facility.example"_qs, false);
+        }) << QStringLiteral("/unreachable?proxy=proxy.facility.example") << QString();
         QTest::newRow("type failure: generic")
             << Thrower([] { throw TypeFailure(u"User: \"id\" is missing"_qs); })
             << QStringLiteral("/") << generic;

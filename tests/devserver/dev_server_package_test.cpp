@@ -534,6 +534,77 @@ private slots:
         QCOMPARE(answer.header("Last-Modified"), date);
     }
 
+    // A shared cache keeps packages and releases and asks again with their validators.
+    void downloadsAreCacheable_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("value"); // ETAG and DATE stand for the download's own
+        QTest::addColumn<int>("status");
+        struct Case {
+            const char* name;
+            const char* header;
+            const char* value;
+            int status;
+        };
+        const Case cases[] = {
+            {"If-None-Match: its ETag", "If-None-Match", "ETAG", 304},
+            {"If-None-Match: a list holding it, weak", "If-None-Match", R"("x", W/ETAG)", 304},
+            {"If-None-Match: *", "If-None-Match", "*", 304},
+            {"If-None-Match: another ETag", "If-None-Match", R"("1-0.0.0-x")", 200},
+            {"If-Modified-Since: its date", "If-Modified-Since", "DATE", 304},
+            {"If-Modified-Since: later", "If-Modified-Since", "Fri, 01 Jan 2100 00:00:00 GMT", 304},
+            {"If-Modified-Since: earlier", "If-Modified-Since", "Mon, 01 Jan 2001 00:00:00 GMT",
+             200},
+            {"If-Modified-Since: not a date", "If-Modified-Since", "yesterday", 200},
+        };
+        for (const char* kind : {"package", "release"}) {
+            for (const Case& c : cases)
+                QTest::addRow("%s: %s", kind, c.name)
+                    << QString::fromLatin1(kind) << QByteArray(c.header) << QByteArray(c.value)
+                    << c.status;
+        }
+    }
+
+    void downloadsAreCacheable() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, value);
+        QFETCH(int, status);
+        HttpExchange http(server_->baseUrl());
+        const QString path =
+            kind == u"package" ? binaryTarget(1) : u"/releases/4/TovalinBase-3.2.0.zip"_s;
+        const auto plain = http.get(path);
+        QCOMPARE(plain.status, 200);
+        const QByteArray etag = plain.header("ETag");
+        const QByteArray date = plain.header("Last-Modified");
+        QVERIFY2(etag.size() > 2 && etag.startsWith('"'), etag.constData());
+        QVERIFY2(httpDate(date).isValid(), date.constData());
+        const QByteArray cacheControl = plain.header("Cache-Control");
+        QVERIFY2(cacheControl.startsWith("public, max-age="), cacheControl.constData());
+        QVERIFY(cacheControl.mid(16).toInt() >= 3600);
+        QVERIFY(!plain.hasHeader("Set-Cookie"));
+        QVERIFY(!plain.hasHeader("Vary"));
+
+        // A cut waiting for the next package answer is not used up by a 304.
+        setScenario(R"({"drop_download":{"after":10,"once":true}})");
+        const auto answer = http.get(
+            path, {{header, QByteArray(value).replace("ETAG", etag).replace("DATE", date)}});
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.body, status == 304
+                                  ? QByteArray()
+                                  : plain.body.left(kind == u"package" ? 10 : plain.body.size()));
+        QCOMPARE(answer.header("ETag"), etag);
+        QCOMPARE(answer.header("Cache-Control"), cacheControl);
+        // A cache ages its copy from the date, and keeps the length it has: a 304 announcing 0
+        // bytes made Squid serve its copy empty.
+        QVERIFY(httpDate(answer.header("Date")).isValid());
+        if (status == 304)
+            QCOMPARE(answer.header("Content-Length").toLongLong(), plain.body.size());
+        const bool cutWaits = kind == u"package" && status == 304;
+        QCOMPARE(server_->scenario().dropDownload.has_value(), cutWaits || kind == u"release");
+        setScenario(R"({"drop_download":null})");
+    }
+
     // A strong ETag is shared by the same bytes only.
     void etagsNameTheRepresentation() {
         HttpExchange http(server_->baseUrl());

@@ -56,17 +56,22 @@ Download fromGenerated(std::shared_ptr<const GeneratedZip> zip) {
             }};
 }
 
-// What a download adds to its bytes. Packages have validators and the faults of the scenario;
-// releases none of these.
+// What a download adds to its bytes. Packages and releases have validators and may be kept by a
+// shared cache; only packages have the faults of the scenario.
 struct DownloadRules {
     std::string etag;         // strong, quoted; empty: no validators
     std::string lastModified; // an HTTP date
+    // How long a shared cache may serve the answer without asking again (Cache-Control max-age).
+    qint64 maxAgeSeconds = 0;
     // Called once when a GET's body is about to go out: the number of body bytes after which
     // the connection is closed, if any.
     std::function<std::optional<quint64>()> takeDrop;
     qint64 wrongLength = 0; // announced length minus real length
     bool ignoreRanges = false;
 };
+
+// A day: packages and releases never change under their address.
+constexpr qint64 kDownloadMaxAgeSeconds = 86400;
 
 // 2024-01-01 00:00 UTC, when the demo packages were built.
 constexpr qint64 packageTime = 1704067200;
@@ -89,6 +94,36 @@ bool ifRangeMatches(const httplib::Request& req, const DownloadRules& rules) {
     if (value.startsWith('"'))
         return value.toStdString() == rules.etag;
     return value.toStdString() == rules.lastModified;
+}
+
+// Whether a conditional GET or HEAD may be answered 304: If-None-Match names this
+// representation (weak comparison, or "*"), or, without If-None-Match, If-Modified-Since is not
+// older than its date.
+bool notModified(const httplib::Request& req, const DownloadRules& rules) {
+    if (rules.etag.empty() || (req.method != "GET" && req.method != "HEAD"))
+        return false;
+    if (req.has_header("If-None-Match")) {
+        const QByteArray own = QByteArray::fromStdString(rules.etag);
+        const auto tags =
+            QByteArray::fromStdString(req.get_header_value("If-None-Match")).split(',');
+        for (QByteArray tag : tags) {
+            tag = tag.trimmed();
+            if (tag.startsWith("W/"))
+                tag = tag.mid(2);
+            if (tag == "*" || tag == own)
+                return true;
+        }
+        return false;
+    }
+    if (!req.has_header("If-Modified-Since"))
+        return false;
+    const auto parse = [](const std::string& text) {
+        return QLocale::c().toDateTime(QString::fromStdString(text).trimmed(),
+                                       QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    };
+    const QDateTime since = parse(req.get_header_value("If-Modified-Since"));
+    const QDateTime modified = parse(rules.lastModified);
+    return since.isValid() && modified.isValid() && since >= modified;
 }
 
 // A single "bytes=first-last", "bytes=first-" or "bytes=-suffix"; anything else is ignored, as
@@ -549,6 +584,7 @@ void DevServer::Impl::answerPackage(const RecordedRequest& request, const httpli
     rules.etag = QStringLiteral("\"%1-%2%3\"").arg(gameId).arg(version, variant).toStdString();
     // Each later version is a day younger.
     rules.lastModified = httpDate(packageTime + versionIndex * 86400);
+    rules.maxAgeSeconds = kDownloadMaxAgeSeconds;
     rules.takeDrop = [this] { return takeDrop(); };
     rules.wrongLength = scenario.wrongLength;
     rules.ignoreRanges = scenario.ignoreRanges;
@@ -594,7 +630,18 @@ void DevServer::Impl::answerRelease(const RecordedRequest& request, const httpli
         if (installerGeneration_ == generation)
             release_ = archive;
     }
-    serveDownload(fromBytes(archive), req, res, scenario);
+    DownloadRules rules;
+    // The archive changes with the installer given: its hash tells the versions apart.
+    rules.etag =
+        QStringLiteral("\"release-%1-%2\"")
+            .arg(
+                version,
+                QString::fromLatin1(
+                    QCryptographicHash::hash(*archive, QCryptographicHash::Sha256).toHex().left(8)))
+            .toStdString();
+    rules.lastModified = httpDate(packageTime);
+    rules.maxAgeSeconds = kDownloadMaxAgeSeconds;
+    serveDownload(fromBytes(archive), req, res, scenario, rules);
 }
 
 void DevServer::Impl::answerImage(const RecordedRequest& request, httplib::Response& res) {
@@ -680,6 +727,19 @@ void DevServer::Impl::serveDownload(const Download& download, const httplib::Req
     if (!rules.etag.empty()) {
         res.set_header("ETag", rules.etag);
         res.set_header("Last-Modified", rules.lastModified);
+    }
+    // The address names one version of one file, so a facility's cache may serve every PC
+    // after the first.
+    if (rules.maxAgeSeconds > 0)
+        res.set_header("Cache-Control", "public, max-age=" + std::to_string(rules.maxAgeSeconds));
+    // A cache computes the age of what it keeps from the answer's date.
+    res.set_header("Date", httpDate(QDateTime::currentSecsSinceEpoch()));
+    if (notModified(req, rules)) {
+        res.status = 304;
+        // The length of the representation, not of this empty answer: a cache that took a
+        // length of 0 from a 304 would serve its copy empty from then on.
+        res.set_header("Content-Length", std::to_string(download.size));
+        return;
     }
     // A HEAD answer has no body, so it cannot be cut and does not use a cut up.
     auto takeDrop = [&req, &rules]() -> std::optional<quint64> {
@@ -930,6 +990,10 @@ bool DevServer::isRunning() const {
 }
 QString DevServer::baseUrl() const {
     return d_->baseUrl_;
+}
+void DevServer::setPublicBaseUrl(const QString& baseUrl) {
+    std::lock_guard lock(d_->mutex_);
+    d_->api_.setBaseUrl(baseUrl);
 }
 quint16 DevServer::port() const {
     return d_->port_;

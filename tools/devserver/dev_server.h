@@ -33,6 +33,10 @@ public:
     void stop();
     bool isRunning() const;
     QString baseUrl() const;
+    // The base URL the answers name (package, release and picture addresses) for clients that
+    // reach the service by another name, e.g. through a proxy that alone resolves it. After
+    // start(); a new start() names its own address again.
+    void setPublicBaseUrl(const QString& baseUrl);
     quint16 port() const;
 
     DevScenario scenario() const;

@@ -5,6 +5,9 @@
 #include "data/app_context.h"
 #include "data/logger/logger.h"
 #include "data/network_byte_stream.h"
+#include "data/network_proxy.h"
+#include "data/proxy_authentication.h"
+#include "domain/exception/proxy_exception.h"
 #include "domain/exception/transport_exception.h"
 #include "support/async.h"
 
@@ -150,6 +153,10 @@ QCoro::Task<RawAnswer> readAnswer(std::shared_ptr<NetworkByteStream> stream, QSt
     QNetworkReply* reply = stream->reply();
     if (late || !reply)
         throw fail(tooLate);
+    if (auto atProxy = NetworkProxy::failureOf(*reply, subject, true)) {
+        stream->cancel();
+        throw std::move(*atProxy);
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         const bool silent = reply->error() == QNetworkReply::OperationCanceledError ||
@@ -224,6 +231,7 @@ QNetworkAccessManager& ApiClient::network() {
         // Every caller follows redirects itself, by RedirectPolicy: none gets Qt's other rules.
         created->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         created->setTransferTimeout(kRequestTimeoutMs);
+        ProxyAuthentication::attach(*created);
         return created;
     }();
     return *manager;
@@ -313,7 +321,9 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
     request.headers = co_await ApiInterceptors::requestHeaders(auth);
 
     const Limits limits{requestTimeoutMs(), exchangeTimeoutMs(), maxAnswerBytes()};
-    const QDeadlineTimer deadline(limits.exchangeMs);
+    QDeadlineTimer deadline(limits.exchangeMs);
+    int proxyAsks = 0;
+    std::optional<QString> renewedProxy;
     for (;;) {
         const QUrl url = redirects.url();
         const QByteArray method = redirects.method();
@@ -346,8 +356,35 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
         reply->setReadBufferSize(kReadBufferBytes);
         const QString subject =
             u"Request " + QString::fromLatin1(method) + u' ' + url.toString(QUrl::RemoveQuery);
-        RawAnswer answer = co_await readAnswer(std::make_shared<NetworkByteStream>(reply, subject),
-                                               subject, limits, deadline);
+        const quint64 sentAt = ProxyAuthentication::generation();
+        RawAnswer answer;
+        std::optional<ProxyException> refused;
+        try {
+            auto reading = readAnswer(std::make_shared<NetworkByteStream>(reply, subject), subject,
+                                      limits, deadline);
+            answer = co_await std::move(reading);
+        } catch (const ProxyException& failure) {
+            if (!failure.credentialsRefused())
+                throw;
+            refused = failure;
+        }
+        if (refused) {
+            auto renewing = ProxyAuthentication::renew(refused->proxyHost(), sentAt,
+                                                       proxyAsks < ProxyAuthentication::kMaxAsks);
+            const auto renewal = co_await std::move(renewing);
+            if (renewal == ProxyAuthentication::Renewal::GiveUp)
+                throw *refused;
+            if (renewal == ProxyAuthentication::Renewal::Asked) {
+                ++proxyAsks;
+                // The time a person took to answer is not the service's.
+                deadline = QDeadlineTimer(limits.exchangeMs);
+            }
+            renewedProxy = refused->proxyHost();
+            continue;
+        }
+        if (renewedProxy)
+            Async::startDetached(
+                ProxyAuthentication::accepted(*std::exchange(renewedProxy, {}), sentAt));
         if (redirects.follow(answer.status, answer.location))
             continue;
         if (const auto& elsewhere = redirects.refused())

@@ -7,4 +7,15 @@
 class ServiceUnreachableException : public TransportException {
 public:
     using TransportException::TransportException;
+    // The request failed at the proxy `proxyHost` rather than at the service.
+    ServiceUnreachableException(const QString& what, QString proxyHost, bool credentialsRefused)
+        : TransportException(what), proxyHost_(std::move(proxyHost)),
+          credentialsRefused_(credentialsRefused) {}
+
+    const QString& proxyHost() const { return proxyHost_; }
+    bool credentialsRefused() const { return credentialsRefused_; }
+
+private:
+    QString proxyHost_;
+    bool credentialsRefused_ = false;
 };

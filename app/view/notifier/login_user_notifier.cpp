@@ -3,6 +3,7 @@
 #include "data/app_context.h"
 #include "data/logger/logger.h"
 #include "data/offline_catalogue.h"
+#include "domain/exception/proxy_exception.h"
 #include "domain/exception/service_unreachable_exception.h"
 #include "domain/exception/tovalin_exception.h"
 #include "l10n/s.h"
@@ -147,6 +148,10 @@ QCoro::Task<void> LoginUserNotifier::sync() {
     UserPtr user;
     try {
         user = co_await repository_->me();
+    } catch (const ProxyException& e) {
+        // The service may be fine: the screen names the proxy that failed.
+        throw ServiceUnreachableException(QString::fromUtf8(e.what()), e.proxyHost(),
+                                          e.credentialsRefused());
     } catch (const TransportException& e) {
         // Without the account nothing of the session can be shown: the failure handler offers
         // to try again instead of an empty home screen.

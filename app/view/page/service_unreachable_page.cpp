@@ -1,5 +1,6 @@
 #include "view/page/service_unreachable_page.h"
 
+#include "data/proxy_authentication.h"
 #include "l10n/s.h"
 #include "navigation_service.h"
 #include "providers.h"
@@ -17,6 +18,8 @@ namespace {
 // Under the loading overlay, so a slow answer cannot be asked for twice. A failure goes on to the
 // failure handler: still unreachable keeps this screen, a refused login leads to the login screen.
 QCoro::Task<void> synchroniseAndEnter() {
+    // A person asks again: a proxy that wants credentials may ask them again too.
+    ProxyAuthentication::resumeAsking();
     Providers& providers = Providers::instance();
     co_await providers.loadingStateNotifier().loading(providers.loginUserNotifier().sync());
     navigationService().navigateTo(QStringLiteral("/"));
@@ -29,7 +32,9 @@ QCoro::Task<void> enterOffline() {
 }
 } // namespace
 
-ServiceUnreachablePage::ServiceUnreachablePage(QWidget* parent) : QWidget(parent) {
+ServiceUnreachablePage::ServiceUnreachablePage(QString proxyHost, bool credentialsRefused,
+                                               QWidget* parent)
+    : QWidget(parent), proxyHost_(std::move(proxyHost)), credentialsRefused_(credentialsRefused) {
     setObjectName(QStringLiteral("ServiceUnreachablePage"));
     frame_ = new ServiceStatusFrame(
         {QStringLiteral("unreachableMessage"), QStringLiteral("unreachableRetryButton"),
@@ -58,10 +63,15 @@ QCoro::Task<void> ServiceUnreachablePage::offerInstalledGames() {
 
 void ServiceUnreachablePage::retranslate() {
     const S& s = S::current();
-    frame_->message()->setText(s.label__service_unreachable());
-    frame_->hint()->setText(s.text__service_unreachable_hint());
+    const QString message = proxyHost_.isEmpty()  ? s.label__service_unreachable()
+                            : credentialsRefused_ ? s.error__proxy_credentials_refused(proxyHost_)
+                                                  : s.error__proxy_failed(proxyHost_);
+    frame_->message()->setText(message);
+    // A proxy's message is long: it wraps within the window instead of widening the screen.
+    frame_->message()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    frame_->hint()->setText(proxyHost_.isEmpty() ? s.text__service_unreachable_hint() : QString());
     frame_->setActionText(s.button__retry());
-    frame_->action()->setAccessibleDescription(s.label__service_unreachable());
+    frame_->action()->setAccessibleDescription(message);
     frame_->setSecondActionText(s.button__use_installed_games());
     frame_->secondAction()->setAccessibleDescription(s.text__offline_banner());
 }

@@ -35,8 +35,11 @@ const QStringList& parameterisedKeys() {
         QStringLiteral("error__game_install_failed"),
         QStringLiteral("error__insufficient_space"),
         QStringLiteral("error__process_finished_with_error"),
+        QStringLiteral("error__proxy_credentials_refused"),
+        QStringLiteral("error__proxy_failed"),
         QStringLiteral("text__hours_left"),
         QStringLiteral("text__minutes_left"),
+        QStringLiteral("text__proxy_server"),
         QStringLiteral("text__running_game"),
         QStringLiteral("text__seconds_left"),
         QStringLiteral("text__there_are_games_needed_to_update"),
@@ -135,7 +138,7 @@ void MessageCatalogueTest::cleanup() {
 void MessageCatalogueTest::catalogueFilesHoldTheSameKeys() {
     const auto english = readCatalogueFile(QStringLiteral("en"));
     const auto japanese = readCatalogueFile(QStringLiteral("ja"));
-    QCOMPARE(english.size(), size_t(149));
+    QCOMPARE(english.size(), size_t(154));
     QCOMPARE(japanese.size(), english.size());
 
     const QRegularExpression keyForm(QStringLiteral(
@@ -296,6 +299,17 @@ void MessageCatalogueTest::parameterisedMessages_data() {
                                    << QVariant(QVariantList{2, 5}) << u"2 h 5 min left"_qs;
     QTest::newRow("ja hours left")
         << u"ja"_qs << u"text__hours_left"_qs << QVariant(QVariantList{2, 5}) << u"残り2時間5分"_qs;
+    QTest::newRow("en proxy failed")
+        << u"en"_qs << u"error__proxy_failed"_qs << QVariant(u"proxy.example:3128"_qs)
+        << u"The proxy server proxy.example:3128 could not be used: it could not be reached or it "
+           u"refused the connection. Please ask the person who looks after this network to check "
+           u"the proxy settings."_qs;
+    QTest::newRow("ja proxy credentials refused")
+        << u"ja"_qs << u"error__proxy_credentials_refused"_qs << QVariant(u"proxy.example"_qs)
+        << u"プロキシサーバー proxy.example がユーザー名とパスワードを受け付けませんでした。もう一度お試しいただくか、ネットワークの管理者にお問い合わせください。"_qs;
+    QTest::newRow("ja proxy server")
+        << u"ja"_qs << u"text__proxy_server"_qs << QVariant(u"proxy.example"_qs)
+        << u"プロキシサーバー: proxy.example"_qs;
     QTest::newRow("fr space") << u"fr"_qs << space << QVariant(QStringList{u"2 GB"_qs, u"1 GB"_qs})
                               << u"Not enough free disk space: 2 GB needed, 1 GB free."_qs;
     const QString running = QStringLiteral("text__running_game");
@@ -333,6 +347,12 @@ void MessageCatalogueTest::parameterisedMessages() {
                                       argument.toList().value(2).toInt());
     else if (key == u"error__game_install_failed")
         actual = s.error__game_install_failed(argument.toString());
+    else if (key == u"error__proxy_failed")
+        actual = s.error__proxy_failed(argument.toString());
+    else if (key == u"error__proxy_credentials_refused")
+        actual = s.error__proxy_credentials_refused(argument.toString());
+    else if (key == u"text__proxy_server")
+        actual = s.text__proxy_server(argument.toString());
     else if (key == u"error__insufficient_space")
         actual = s.error__insufficient_space(argument.toStringList().value(0),
                                              argument.toStringList().value(1));

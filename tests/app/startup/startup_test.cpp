@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -219,6 +221,21 @@ private slots:
             QTest::addRow("%s http in local", site)
                 << key << QStringLiteral("http://127.0.0.1:9") << QStringLiteral("local") << true;
         }
+        // The proxy: an http URL with a host and a port, nothing else; absent means the system's
+        // settings.
+        const QString proxy = QStringLiteral("HTTP_PROXY_URL");
+        const auto proxyRow = [&](const char* name, const char* value, bool starts) {
+            QTest::addRow("proxy %s", name)
+                << proxy << QString::fromLatin1(value) << QStringLiteral("production") << starts;
+        };
+        proxyRow("absent", "", true);
+        proxyRow("host and port", "http://proxy.example.test:3128", true);
+        proxyRow("no port", "http://proxy.example.test", false);
+        proxyRow("no scheme", "proxy.example.test:3128", false);
+        proxyRow("https", "https://proxy.example.test:3128", false);
+        proxyRow("socks", "socks5://proxy.example.test:1080", false);
+        proxyRow("user and password", "http://it:secret@proxy.example.test:3128", false);
+        proxyRow("a path", "http://proxy.example.test:3128/cache", false);
     }
     void configurationIsChecked() {
         QFETCH(QString, key);
@@ -245,6 +262,16 @@ private slots:
         if (starts) {
             QVERIFY(firstFrame_);
             QVERIFY(!exitCode_);
+            if (key == u"HTTP_PROXY_URL") {
+                // Every request of the process goes through it, or through the system's settings.
+                QCOMPARE(QNetworkProxyFactory::usesSystemConfiguration(), value.isEmpty());
+                if (!value.isEmpty()) {
+                    const QNetworkProxy applied = QNetworkProxy::applicationProxy();
+                    QCOMPARE(applied.type(), QNetworkProxy::HttpProxy);
+                    QCOMPARE(applied.hostName(), QStringLiteral("proxy.example.test"));
+                    QCOMPARE(applied.port(), quint16(3128));
+                }
+            }
             return;
         }
         QCOMPARE(exitCode_, std::optional<int>(1));
