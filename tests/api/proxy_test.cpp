@@ -245,6 +245,19 @@ class ProxyTest : public QObject {
         NetworkProxy::configure();
     }
 
+    // Starts `squid` and points the launcher at it, logged in to the facility account when
+    // `logIn`; what went wrong, else empty.
+    QString useSquid(Squid& squid, bool logIn = false) {
+        const QString started = squid.start();
+        if (!started.isEmpty())
+            return started;
+        configure(squid.proxyUrl());
+        if (logIn)
+            TestSupport::runTask(AppContext::setAuth(
+                ApiTestEnvironment::login(server_->issueToken(kFacilityAccount))));
+        return {};
+    }
+
     std::unique_ptr<Launcher> startLauncher() {
         auto launcher = std::make_unique<Launcher>();
         AppContext::resetForTesting();
@@ -332,9 +345,8 @@ private slots:
     // cache: the service sends the body once, the second comes from the cache.
     void oneDownloadServesTheFacility() {
         Squid squid(false);
-        const QString started = squid.start();
-        QVERIFY2(started.isEmpty(), qPrintable(started));
-        configure(squid.proxyUrl());
+        const QString failure = useSquid(squid);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         for (int home = 0; home < 2; ++home) {
             auto launcher = startLauncher();
@@ -370,9 +382,8 @@ private slots:
     // the game is whole; the next launcher's download is whole too.
     void cutTransferResumesThroughTheCache() {
         Squid squid(false);
-        const QString started = squid.start();
-        QVERIFY2(started.isEmpty(), qPrintable(started));
-        configure(squid.proxyUrl());
+        const QString failure = useSquid(squid);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const qint64 cutAfter = 5'000'000;
         DevScenario scenario = server_->scenario();
         scenario.dropDownload = DevScenario::DropDownload{cutAfter, true};
@@ -543,13 +554,10 @@ private slots:
 
     // Requests refused at the same moment share one question to the person.
     void concurrentRequestsShareOneQuestion() {
-        Squid squid(true);
-        const QString started = squid.start();
-        QVERIFY2(started.isEmpty(), qPrintable(started));
-        configure(squid.proxyUrl());
         TestSupport::TemporaryStore store;
-        TestSupport::runTask(
-            AppContext::setAuth(ApiTestEnvironment::login(server_->issueToken(kFacilityAccount))));
+        Squid squid(true);
+        const QString failure = useSquid(squid, true);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         int asks = 0;
         ProxyAuthentication::setAsker(
             [&asks](QString, QString) -> QCoro::Task<std::optional<ProxyCredentials>> {
@@ -574,13 +582,10 @@ private slots:
     // Credentials to be remembered are stored encrypted once the proxy took them, and a later
     // start uses them without asking; credentials the proxy refuses are never stored.
     void rememberedCredentialsServeTheNextStart() {
-        Squid squid(true);
-        const QString started = squid.start();
-        QVERIFY2(started.isEmpty(), qPrintable(started));
-        configure(squid.proxyUrl());
         TestSupport::TemporaryStore store;
-        TestSupport::runTask(
-            AppContext::setAuth(ApiTestEnvironment::login(server_->issueToken(kFacilityAccount))));
+        Squid squid(true);
+        const QString failure = useSquid(squid, true);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         int asks = 0;
         const auto answerWith = [&asks](QStringList answers) {
             ProxyAuthentication::setAsker(

@@ -80,6 +80,19 @@ class RemoteLaunchTest : public QObject {
         QVERIFY2(record.exeFile(), qPrintable(u"no program for game "_s + QString::number(gameId)));
     }
 
+    // The launch queue of the login in `login_`, holding `gameIds`.
+    bool createQueue(const QList<qint64>& gameIds) {
+        LaunchQueueHooks hooks;
+        hooks.loginState = [this] { return login_; };
+        hooks.gameListState = [this] { return catalogue_->state(); };
+        queue_ = StateNotifierBase::make<LaunchReservedGameListNotifier>(std::move(hooks),
+                                                                         bookmarks_, records_);
+        if (!QTest::qWaitFor([this] { return queue_->state().bookmark.has_value(); }))
+            return false;
+        TestSupport::runTask(queue_->saveBookmark(gameIds));
+        return true;
+    }
+
     std::optional<QByteArray> argumentsOf(qint64 gameId) {
         QFile file(GameListNotifier::installationPath(folder(), gameId) + u"/arguments.txt"_s);
         if (!file.open(QIODevice::ReadOnly))
@@ -153,13 +166,7 @@ private slots:
             login_.temporaryAuth->auth = std::make_shared<const Auth>(Auth{token});
             login_.temporaryAuth->appUserId = kPlayer;
         }
-        LaunchQueueHooks hooks;
-        hooks.loginState = [this] { return login_; };
-        hooks.gameListState = [this] { return catalogue_->state(); };
-        queue_ = StateNotifierBase::make<LaunchReservedGameListNotifier>(std::move(hooks),
-                                                                         bookmarks_, records_);
-        QTRY_VERIFY(queue_->state().bookmark.has_value());
-        TestSupport::runTask(queue_->saveBookmark(queue));
+        QVERIFY(createQueue(queue));
 
         std::exception_ptr thrown;
         try {
@@ -192,13 +199,7 @@ private slots:
         QFETCH(QString, failure);
         for (const qint64 gameId : queue)
             install(gameId);
-        LaunchQueueHooks hooks;
-        hooks.loginState = [this] { return login_; };
-        hooks.gameListState = [this] { return catalogue_->state(); };
-        queue_ = StateNotifierBase::make<LaunchReservedGameListNotifier>(std::move(hooks),
-                                                                         bookmarks_, records_);
-        QTRY_VERIFY(queue_->state().bookmark.has_value());
-        TestSupport::runTask(queue_->saveBookmark(queue));
+        QVERIFY(createQueue(queue));
         SavedGameBinary record;
         record.id = kBalloonPop;
         record.binaryPath = GameListNotifier::installationPath(folder(), kBalloonPop);
