@@ -65,6 +65,9 @@ std::optional<double> measure(const QString& program, const QString& workingDir,
     return std::nullopt;
 }
 
+// The launcher's screens reach the screen within this many times the minimal window's time.
+constexpr double kGoal = 1.3;
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
@@ -190,10 +193,10 @@ int main(int argc, char** argv) {
         const double ratio = m / yardstick;
         out << "  " << c.name << ": " << QString::number(m, 'f', 1) << " ms ("
             << QString::number(ratio, 'f', 2) << "x the minimal window)\n";
-        if (ratio > 2.0)
+        if (ratio > kGoal)
             within = false;
     }
-    out << (within ? "within 2x the minimal window\n" : "NOT within 2x the minimal window\n");
+    out << (within ? "within " : "NOT within ") << kGoal << "x the minimal window\n";
     server.stop();
     return within ? 0 : 2;
 }

@@ -3,8 +3,9 @@
 # (`cmake --install`) is started against the demo service (tests/service's fixture, serving the
 # Windows demo game), and driven by mouse and keyboard on the X server CTest runs under: the
 # language is chosen, staff log in, download and install a game, queue it and press GO; the game
-# must receive exactly "path=" and "tkn=<the login's token>". Screenshots of each screen are kept
-# in WORK (home.png is the home screen).
+# must receive exactly "path=" and "tkn=<the login's token>". The game does not end by itself: the
+# overlay's stop, pressed from the keyboard, must end it and the helper it started. Screenshots of
+# each screen are kept in WORK (home.png is the home screen, stop.png the overlay's stop).
 #   windows_smoke_test.sh WINE WINESERVER WORK BUILD_DIR SERVICE_DIR SCREENSHOT_TOOL
 set -uo pipefail
 wine=$1 wineserver=$2 work=$3 build_dir=$4 service_dir=$5 screenshot=$6
@@ -47,8 +48,9 @@ sed -i "s#^API_BASE_URL=.*#API_BASE_URL=$url#; s#^APP_ENVIRONMENT=.*#APP_ENVIRON
 "$wine" wineboot -i >/dev/null 2>&1
 
 echo "== starting the launcher"
-(cd "$work/cwd" && exec "$wine" "$work/layout/tovalin_base.exe" >"$work/launcher.out" \
-    2>"$work/launcher.err") &
+# The demo game waits (with a helper process beside it) until it is stopped.
+(cd "$work/cwd" && TOVALIN_DEMO_GAME_SECONDS=600 exec "$wine" "$work/layout/tovalin_base.exe" \
+    >"$work/launcher.out" 2>"$work/launcher.err") &
 find_window() { window=$(xdotool search --name '^Tovalin BASE$' | head -n 1) && [ -n "$window" ]; }
 wait_for 120 "launcher window" find_window
 sleep 3
@@ -99,5 +101,18 @@ token=${arguments#path=$'\n'tkn=}
 status=$(curl -s -o /dev/null -w '%{http_code}' -H "Authorization: Bearer $token" "$url/v1/users/me")
 [ "$status" = 200 ] || fail "the game's token is not a valid login (GET /v1/users/me: $status)"
 
+echo "== the game does not end: stop it from the overlay"
+game_processes() { pgrep -fc 'Balloon Pop\.exe' || true; }
+with_helper() { [ "$(game_processes)" -ge 2 ]; }
+wait_for 30 "the game and its helper running" with_helper
+# The stop is offered 10 s after the game started, and takes the keyboard.
+sleep 12
+shot stop
+xdotool key space
+stopped() { [ "$(game_processes)" -eq 0 ]; }
+wait_for 20 "the game and its helper ended by the stop" stopped
+sleep 2
+shot stopped
+
 "$wineserver" -k 2>/dev/null
-echo "== passed: logged in, installed, queued and ran Balloon Pop; screenshots in $work"
+echo "== passed: logged in, installed, queued, ran and stopped Balloon Pop; screenshots in $work"
