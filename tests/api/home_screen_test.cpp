@@ -433,7 +433,17 @@ private slots:
         }
         QTRY_VERIFY(use->isVisible());
         QCOMPARE(use->accessibleName(), u"Use installed games"_s);
-        press(use);
+        // By mouse, by the accessibility interface, by keyboard.
+        if (start == u"stored login"_s) {
+            press(use);
+        } else if (start == u"player switched in"_s) {
+            QAccessibleInterface* named = QAccessible::queryAccessibleInterface(use);
+            QVERIFY(named && named->actionInterface());
+            named->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            use->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(use, Qt::Key_Space);
+        }
 
         QTRY_COMPARE(Router::instance().location(), u"/"_s);
         QTRY_VERIFY(session().state().offline);
