@@ -367,13 +367,15 @@ private slots:
         QVERIFY(!get.header("Cache-Control").contains("no-cache"));
         QVERIFY(!get.header("Cache-Control").contains("no-store"));
         QVERIFY(!get.hasHeader("Pragma"));
-        // Squid saw both, and answered the second from its cache.
+        // Squid saw both, and answered the second from its cache. It writes a line once a
+        // transaction has ended, which may be a moment after the client has its answer.
+        QTRY_COMPARE(squid.resultsFor(path).size(), 2);
         const QStringList results = squid.resultsFor(path);
         QCOMPARE(results.size(), 2);
         QCOMPARE(results[0], u"TCP_MISS/200"_s);
         QVERIFY2(results[1].contains(u"HIT/200"_s), qPrintable(results[1]));
         // The API went through the proxy as well, and none of it was taken from the cache.
-        QVERIFY(!squid.resultsFor(u"/v1/users/me"_s).isEmpty());
+        QTRY_VERIFY(!squid.resultsFor(u"/v1/users/me"_s).isEmpty());
         for (const QString& result : squid.resultsFor(u"/v1/"_s))
             QVERIFY2(!result.contains(u"HIT"_s), qPrintable(result));
     }
@@ -408,8 +410,8 @@ private slots:
         const qint64 from = range.mid(6, range.indexOf('-') - 6).toLongLong();
         QVERIFY2(from > 0 && from <= cutAfter, range.constData());
         QVERIFY(!resumed.header("If-Range").isEmpty());
+        QTRY_VERIFY(squid.resultsFor(path).size() >= 3);
         const QStringList results = squid.resultsFor(path);
-        QVERIFY2(results.size() >= 3, qPrintable(results.join(u' ')));
         QCOMPARE(results[1], u"TCP_MISS/206"_s);
     }
 
@@ -449,7 +451,11 @@ private slots:
         // failure.
         QCOMPARE(failure.isEmpty(), throughSquid);
         QVERIFY2(!failure.contains(u"proxy"_s), qPrintable(failure));
-        QCOMPARE(squid.resultsFor(u"/v1/users/me"_s).isEmpty(), !throughSquid);
+        // Squid writes its line once the transaction has ended, a moment after the answer.
+        if (throughSquid)
+            QTRY_VERIFY(!squid.resultsFor(u"/v1/users/me"_s).isEmpty());
+        else
+            QVERIFY(squid.resultsFor(u"/v1/users/me"_s).isEmpty());
         ApiClient::network().clearConnectionCache();
     }
 
