@@ -42,8 +42,7 @@ struct Opened {
 QCoro::Task<Opened> openStream(QNetworkAccessManager& network, HttpGetRequest request,
                                std::function<void(std::shared_ptr<NetworkByteStream>)> track) {
     RedirectPolicy redirects(request.url, "GET", RedirectPolicy::Reach::AnyOrigin);
-    int proxyAsks = 0;
-    std::optional<QString> renewedProxy;
+    ProxyAuthentication::Attempts proxyAttempts;
     for (;;) {
         QNetworkRequest get(redirects.url());
         get.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -61,7 +60,7 @@ QCoro::Task<Opened> openStream(QNetworkAccessManager& network, HttpGetRequest re
         // cache of the facility may answer it, and none taken from the answer.
         get.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         get.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        const quint64 sentAt = ProxyAuthentication::generation();
+        proxyAttempts.sending();
         // From here the stream owns the reply, also when this operation fails or is abandoned;
         // a redirect's answer is dropped, and with it its connection.
         auto stream = std::make_shared<NetworkByteStream>(network.get(get), request.subject,
@@ -79,19 +78,13 @@ QCoro::Task<Opened> openStream(QNetworkAccessManager& network, HttpGetRequest re
             stream->cancel();
             if (!atProxy->credentialsRefused())
                 throw std::move(*atProxy);
-            auto renewing = ProxyAuthentication::renew(atProxy->proxyHost(), sentAt,
-                                                       proxyAsks < ProxyAuthentication::kMaxAsks);
+            auto renewing = proxyAttempts.refused(atProxy->proxyHost());
             const auto renewal = co_await std::move(renewing);
             if (renewal == ProxyAuthentication::Renewal::GiveUp)
                 throw std::move(*atProxy);
-            if (renewal == ProxyAuthentication::Renewal::Asked)
-                ++proxyAsks;
-            renewedProxy = atProxy->proxyHost();
             continue;
         }
-        if (renewedProxy)
-            Async::startDetached(
-                ProxyAuthentication::accepted(*std::exchange(renewedProxy, {}), sentAt));
+        proxyAttempts.through();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             throw stream->failure(reply->errorString());

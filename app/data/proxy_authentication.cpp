@@ -180,6 +180,22 @@ QCoro::Task<void> ProxyAuthentication::accepted(QString proxyHost, quint64 gener
     log().info(u"The credentials for the proxy " + proxyHost + u" are remembered.");
 }
 
+QCoro::Task<ProxyAuthentication::Renewal>
+ProxyAuthentication::Attempts::refused(QString proxyHost) {
+    auto renewing = renew(proxyHost, sentAt_, asks_ < kMaxAsks);
+    const Renewal renewal = co_await std::move(renewing);
+    if (renewal == Renewal::Asked)
+        ++asks_;
+    if (renewal != Renewal::GiveUp)
+        renewedProxy_ = proxyHost;
+    co_return renewal;
+}
+
+void ProxyAuthentication::Attempts::through() {
+    if (renewedProxy_)
+        Async::startDetached(accepted(*std::exchange(renewedProxy_, {}), sentAt_));
+}
+
 void ProxyAuthentication::resumeAsking() {
     for (HostCredentials& entry : state().hosts)
         entry.quietUntil.reset();

@@ -57,6 +57,23 @@ public:
     // remember are stored now, once they are known to work.
     static QCoro::Task<void> accepted(QString proxyHost, quint64 generation);
 
+    // One request's dealings with proxies that want credentials, over its sendings: when it was
+    // sent, how often a person was asked for it, and which proxy took new credentials.
+    class Attempts {
+    public:
+        // Before each sending.
+        void sending() { sentAt_ = generation(); }
+        // The proxy `proxyHost` refused the sending: Retry and Asked send it again, GiveUp fails.
+        QCoro::Task<Renewal> refused(QString proxyHost);
+        // The sending went through: credentials to be remembered are stored.
+        void through();
+
+    private:
+        quint64 sentAt_ = 0;
+        int asks_ = 0;
+        std::optional<QString> renewedProxy_;
+    };
+
     // A person asks to try again (Retry): the next refusal asks at once.
     static void resumeAsking();
 

@@ -322,8 +322,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
 
     const Limits limits{requestTimeoutMs(), exchangeTimeoutMs(), maxAnswerBytes()};
     QDeadlineTimer deadline(limits.exchangeMs);
-    int proxyAsks = 0;
-    std::optional<QString> renewedProxy;
+    ProxyAuthentication::Attempts proxyAttempts;
     for (;;) {
         const QUrl url = redirects.url();
         const QByteArray method = redirects.method();
@@ -356,7 +355,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
         reply->setReadBufferSize(kReadBufferBytes);
         const QString subject =
             u"Request " + QString::fromLatin1(method) + u' ' + url.toString(QUrl::RemoveQuery);
-        const quint64 sentAt = ProxyAuthentication::generation();
+        proxyAttempts.sending();
         RawAnswer answer;
         std::optional<ProxyException> refused;
         try {
@@ -369,22 +368,16 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
             refused = failure;
         }
         if (refused) {
-            auto renewing = ProxyAuthentication::renew(refused->proxyHost(), sentAt,
-                                                       proxyAsks < ProxyAuthentication::kMaxAsks);
+            auto renewing = proxyAttempts.refused(refused->proxyHost());
             const auto renewal = co_await std::move(renewing);
             if (renewal == ProxyAuthentication::Renewal::GiveUp)
                 throw *refused;
-            if (renewal == ProxyAuthentication::Renewal::Asked) {
-                ++proxyAsks;
-                // The time a person took to answer is not the service's.
+            // The time a person took to answer is not the service's.
+            if (renewal == ProxyAuthentication::Renewal::Asked)
                 deadline = QDeadlineTimer(limits.exchangeMs);
-            }
-            renewedProxy = refused->proxyHost();
             continue;
         }
-        if (renewedProxy)
-            Async::startDetached(
-                ProxyAuthentication::accepted(*std::exchange(renewedProxy, {}), sentAt));
+        proxyAttempts.through();
         if (redirects.follow(answer.status, answer.location))
             continue;
         if (const auto& elsewhere = redirects.refused())
