@@ -4,6 +4,7 @@
 #include "l10n/s.h"
 #include "providers.h"
 #include "router.h"
+#include "startup_trace.h"
 #include "support/async.h"
 #include "support/process_exit.h"
 #include "view/component/app_scaffold.h"
@@ -88,6 +89,7 @@ void App::build(const QString& firstLocation) {
     QLocale::setDefault(locale);
     setLocale(locale);
     S::load(locale);
+    StartupTrace::mark("messages");
 
     navigator_ = new QStackedWidget(this);
     navigator_->setObjectName(QStringLiteral("navigator"));
@@ -143,7 +145,9 @@ void App::build(const QString& firstLocation) {
          }},
     });
     router.attach(navigator_);
+    StartupTrace::mark("frame and routes");
     router.go(firstLocation);
+    StartupTrace::mark("first screen");
 
     // The first screen exists: the login session starts and synchronises. Without a valid stored
     // login the service answers 401 and the failure handler shows the login screen.

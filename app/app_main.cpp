@@ -13,6 +13,7 @@
 #include "settings_reset_notice.h"
 #include "settings_unavailable_notice.h"
 #include "startup_probe.h"
+#include "startup_trace.h"
 #include "startup_warm_up.h"
 #include "support/app_paths.h"
 #include "support/async.h"
@@ -149,12 +150,17 @@ QCoro::Task<void> reportSettingsResets(QPointer<RootView> root) {
 
 QCoro::Task<void> run(QPointer<RootView> root, std::function<void()> onFirstFrame) {
     try {
+        StartupTrace::mark("run");
         loadConfiguration();
+        StartupTrace::mark("configuration");
         // Reading the store first asks the credential store for its key; the warm-up runs before
         // the wait for its answer.
         auto languageRead = AppStorage::read(QStringLiteral("key.language"));
+        StartupTrace::mark("settings asked");
         StartupWarmUp::run();
+        StartupTrace::mark("warm-up done");
         const auto stored = co_await std::move(languageRead);
+        StartupTrace::mark("settings read");
         const Language language =
             stored ? LanguageExt::fromName(*stored).value_or(Language::ENGLISH) : Language::ENGLISH;
         if (!root)
@@ -162,13 +168,16 @@ QCoro::Task<void> run(QPointer<RootView> root, std::function<void()> onFirstFram
         const bool storedLogin = co_await hasStoredLogin();
         // Without a stored login the session's first answer leads to the login screen (or to
         // maintenance): the home screen would only be built to be replaced.
+        StartupTrace::mark("stored login read");
         root->setApp(new App(language, nullptr,
                              storedLogin ? QStringLiteral("/") : QStringLiteral("/login")));
+        StartupTrace::mark("screen built");
         if (!storedLogin) {
             co_await firstScreenSettled(kFirstAnswerWait);
             if (!root)
                 co_return;
         }
+        StartupTrace::mark("first answer");
         if (onFirstFrame)
             onFirstFrame();
         Async::startDetached(reportSettingsResets(root));

@@ -1,10 +1,12 @@
 #include "app_main.h"
 #include "module_api.h"
+#include "startup_trace.h"
 
 #include <QString>
 
 // The module entry the host resolves by name. The arguments are handed over but not used.
 extern "C" Q_DECL_EXPORT QWidget* tovalin_create_root_view(const TovalinHostInterface* host) {
+    StartupTrace::mark("module entry");
     if (!host || !host->assetsPath)
         return nullptr;
     StartOptions options;

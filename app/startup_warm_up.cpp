@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "data/api/api_client.h"
+#include "startup_trace.h"
 #include "support/dot_env.h"
 #include "view/component/app_logo.h"
 #include "view/component/icon_font.h"
@@ -33,13 +34,19 @@ void StartupWarmUp::run() {
     // thread of its own now lets that overlap the rest of the start-up.
     std::thread([] { QDBusConnection::sessionBus(); }).detach();
 #endif
+    StartupTrace::mark("warm-up");
+    // Decoded on the thread pool while the fonts load here.
+    AppLogo::preload();
+    ProfileImage::preloadNoUserPicture();
+    // The icon font first: adding a font empties Qt's font database and font cache, and
+    // everything measured before would be looked up and loaded again by the first screen.
+    IconFont::family();
+    StartupTrace::mark("icon font");
     QFont font;
     font.setFamilies(App::fontFamilies());
     // Latin and Japanese text: loads the fonts of both scripts the first screen may show.
     QFontMetrics(font).horizontalAdvance(QStringLiteral("Tovalin BASE ログイン"));
-    IconFont::family();
-    AppLogo::source();
-    ProfileImage::noUserPicture();
+    StartupTrace::mark("text font");
 
     const auto baseUrl = dotenv().get(QStringLiteral("API_BASE_URL"));
     if (!baseUrl)

@@ -9,6 +9,7 @@
 //                                               "tovalin-idle <cpu s> <wall s> <VmRSS kB>"
 
 #include "first_frame.h"
+#include "startup_trace.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -86,7 +87,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    StartupTrace::mark("main");
     QApplication app(argc, argv);
+    StartupTrace::mark("QApplication");
     int idleSeconds = 0;
     QSize size(1280, 720);
     const QStringList arguments = app.arguments();

@@ -7,7 +7,9 @@
 #     Service, as on a Linux desktop.
 # Builds an optimised tree in build-bench/ (TOVALIN_BENCH_BUILD_DIR to change it).
 #
-#   bench/startup.sh [--runs N]
+#   bench/startup.sh [--runs N] [--trace] [--variant NAME=VALUE]
+# --trace: the median time of each start-up step; --variant: also the login screen started with
+# NAME=VALUE in its environment (see bench/startup_bench.cpp).
 set -uo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${TOVALIN_BENCH_BUILD_DIR:-$ROOT/build-bench}"

@@ -5,7 +5,12 @@
 // each measured N times, interleaved, against the demo platform service on loopback, in fresh
 // per-user folders. Prints every run and the medians.
 //
-//   startup_bench [--runs N]
+//   startup_bench [--runs N] [--trace] [--variant NAME=VALUE]
+//
+// With --trace the programs also report their start-up steps (TOVALIN_STARTUP_TRACE), and the
+// medians of each step's time since the process start are printed per program. --variant adds the
+// login screen started with NAME=VALUE in its environment, interleaved with the others: an A/B
+// comparison for a change put behind a variable while it is being tried.
 
 #include "data/app_context.h"
 #include "data/app_phase.h"
@@ -40,9 +45,15 @@ qint64 steadyNow() {
         .count();
 }
 
-// Runs `program` once and returns milliseconds from its start to its probe line.
-std::optional<double> measure(const QString& program, const QString& workingDir,
-                              const QProcessEnvironment& environment) {
+// One run: milliseconds from the process start to its first frame, and to each step it marked.
+struct Measurement {
+    double firstFrame = 0;
+    std::vector<std::pair<QByteArray, double>> steps;
+};
+
+// Runs `program` once.
+std::optional<Measurement> measure(const QString& program, const QString& workingDir,
+                                   const QProcessEnvironment& environment) {
     QProcess process;
     process.setProgram(program);
     process.setWorkingDirectory(workingDir);
@@ -55,14 +66,25 @@ std::optional<double> measure(const QString& program, const QString& workingDir,
         process.waitForFinished();
         return std::nullopt;
     }
+    const auto since = [started](const QByteArray& nanoseconds) {
+        return double(nanoseconds.trimmed().toLongLong() - started) / 1e6;
+    };
+    Measurement result;
+    bool framed = false;
     const QList<QByteArray> lines = process.readAllStandardError().split('\n');
     for (const QByteArray& line : lines) {
         if (line.startsWith("tovalin-startup-probe ")) {
-            const qint64 at = line.mid(22).trimmed().toLongLong();
-            return double(at - started) / 1e6;
+            result.firstFrame = since(line.mid(22));
+            framed = true;
+        } else if (line.startsWith("tovalin-startup-mark ")) {
+            const QByteArray rest = line.mid(21);
+            const qsizetype space = rest.lastIndexOf(' ');
+            result.steps.emplace_back(rest.left(space), since(rest.mid(space + 1)));
         }
     }
-    return std::nullopt;
+    if (!framed)
+        return std::nullopt;
+    return result;
 }
 
 // The launcher's screens reach the screen within this many times the minimal window's time.
@@ -83,6 +105,7 @@ int main(int argc, char** argv) {
     const qsizetype runsAt = arguments.indexOf(QStringLiteral("--runs"));
     if (runsAt >= 0 && runsAt + 1 < arguments.size())
         runs = std::max(1, arguments.at(runsAt + 1).toInt());
+    const bool trace = arguments.contains(QStringLiteral("--trace"));
 
     const QString outDir = QStringLiteral(TOVALIN_BENCH_OUT_DIR);
     const QString minimal = QStringLiteral(TOVALIN_BENCH_MINIMAL_WINDOW);
@@ -148,21 +171,38 @@ int main(int argc, char** argv) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!privateSession)
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    if (trace)
+        environment.insert(QStringLiteral("TOVALIN_STARTUP_TRACE"), QStringLiteral("1"));
 
     struct Case {
         QString name;
         QString program;
         std::optional<QString> probe;
         bool withToken = false;
+        std::optional<std::pair<QString, QString>> variable = std::nullopt;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {QStringLiteral("minimal Qt Widgets window"), minimal, std::nullopt, false},
         {QStringLiteral("launcher, login screen"), layout + u"/tovalin_base",
          QStringLiteral("/login"), false},
         {QStringLiteral("launcher, \"/\" with a stored login"), layout + u"/tovalin_base",
          QStringLiteral("/"), true},
     };
+    const qsizetype variantAt = arguments.indexOf(QStringLiteral("--variant"));
+    if (variantAt >= 0 && variantAt + 1 < arguments.size()) {
+        const QString assignment = arguments.at(variantAt + 1);
+        const qsizetype equals = assignment.indexOf(u'=');
+        if (equals <= 0) {
+            QTextStream(stderr) << "--variant takes NAME=VALUE\n";
+            return 1;
+        }
+        cases.push_back({u"launcher, login screen, " + assignment, layout + u"/tovalin_base",
+                         QStringLiteral("/login"), false,
+                         std::pair(assignment.left(equals), assignment.mid(equals + 1))});
+    }
     std::map<QString, std::vector<double>> results;
+    // Per program, its steps in the order of the first run, each with its times.
+    std::map<QString, std::vector<std::pair<QByteArray, std::vector<double>>>> steps;
     QTextStream out(stdout);
     for (int run = 1; run <= runs; ++run) {
         for (const Case& c : cases) {
@@ -170,6 +210,8 @@ int main(int argc, char** argv) {
             if (c.probe) {
                 storeLogin(c.withToken);
                 caseEnvironment.insert(QStringLiteral("TOVALIN_STARTUP_PROBE"), *c.probe);
+                if (c.variable)
+                    caseEnvironment.insert(c.variable->first, c.variable->second);
             }
             const auto ms = measure(c.program, layout, caseEnvironment);
             if (!ms) {
@@ -177,9 +219,17 @@ int main(int argc, char** argv) {
                 out.flush();
                 return 1;
             }
-            results[c.name].push_back(*ms);
-            out << "run " << run << ", " << c.name << ": " << QString::number(*ms, 'f', 1)
-                << " ms\n";
+            results[c.name].push_back(ms->firstFrame);
+            auto& named = steps[c.name];
+            for (const auto& [step, at] : ms->steps) {
+                auto found = std::find_if(named.begin(), named.end(),
+                                          [&](const auto& entry) { return entry.first == step; });
+                if (found == named.end())
+                    found = named.insert(named.end(), {step, {}});
+                found->second.push_back(at);
+            }
+            out << "run " << run << ", " << c.name << ": "
+                << QString::number(ms->firstFrame, 'f', 1) << " ms\n";
             out.flush();
         }
     }
@@ -197,6 +247,16 @@ int main(int argc, char** argv) {
             within = false;
     }
     out << (within ? "within " : "NOT within ") << kGoal << "x the minimal window\n";
+    if (trace) {
+        for (const Case& c : cases) {
+            out << "\nsteps of " << c.name << " (median ms since the process start):\n";
+            for (const auto& [step, times] : steps[c.name])
+                out << "  " << QString::number(median(times), 'f', 1).rightJustified(6) << "  "
+                    << step << '\n';
+            out << "  " << QString::number(median(results[c.name]), 'f', 1).rightJustified(6)
+                << "  first frame\n";
+        }
+    }
     server.stop();
     return within ? 0 : 2;
 }

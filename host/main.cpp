@@ -1,6 +1,7 @@
 #include "host_platform.h"
 #include "host_rules.h"
 #include "main_window.h"
+#include "startup_trace.h"
 #include "window_placement.h"
 
 #include <QApplication>
@@ -16,9 +17,11 @@ constexpr int kHeight = 720;
 } // namespace
 
 int main(int argc, char** argv) {
+    StartupTrace::mark("main");
     HostPlatform::prepareProcess();
 
     QApplication application(argc, argv);
+    StartupTrace::mark("QApplication");
     // The module reads these: its version, and the names of its per-user folders.
     const HostIdentity identity = HostPlatform::identity();
     QCoreApplication::setOrganizationName(identity.companyName);

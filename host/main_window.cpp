@@ -2,6 +2,7 @@
 
 #include "host_platform.h"
 #include "module_api.h"
+#include "startup_trace.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -25,9 +26,11 @@ MainWindow::~MainWindow() {
 bool MainWindow::createContent() {
     // The library stays loaded for the life of the process: QLibrary does not unload on
     // destruction, and the module's objects must outlive the window.
+    StartupTrace::mark("window");
     QLibrary module(QDir(dataDir_).filePath(QStringLiteral("app.so")));
     if (!module.load())
         return false;
+    StartupTrace::mark("module loaded");
     const auto create =
         reinterpret_cast<TovalinCreateRootViewFn>(module.resolve(TOVALIN_MODULE_ENTRY));
     if (!create)
@@ -39,6 +42,7 @@ bool MainWindow::createContent() {
     QWidget* root = create(&host);
     if (!root)
         return false;
+    StartupTrace::mark("module entry returned");
     content_ = root;
     layout()->addWidget(root);
     root->setFocus();
@@ -50,5 +54,11 @@ void MainWindow::onFirstFrame(void* self) {
     auto* window = static_cast<MainWindow*>(self);
     // Queued: the module calls from inside its own start-up.
     QMetaObject::invokeMethod(
-        window, [window] { window->showNormal(); }, Qt::QueuedConnection);
+        window,
+        [window] {
+            StartupTrace::mark("show");
+            window->showNormal();
+            StartupTrace::mark("shown");
+        },
+        Qt::QueuedConnection);
 }

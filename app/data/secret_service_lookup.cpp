@@ -6,10 +6,46 @@
 
 #include "data/secret_service_lookup.h"
 
+#ifdef TOVALIN_HAVE_LIBSECRET
+#include <QLibrary>
+#endif
+
 namespace SecretServiceLookup {
 
 #ifdef TOVALIN_HAVE_LIBSECRET
 namespace {
+// libsecret brings GLib's object and I/O libraries with it (a few milliseconds of loading and
+// relocation): it is loaded on the worker thread of the first lookup, not with the launcher.
+struct Library {
+    using Lookup = gchar* (*)(const SecretSchema*, GCancellable*, GError**, ...);
+    using Free = void (*)(gchar*);
+    using FreeError = void (*)(GError*);
+
+    Lookup lookup = nullptr;
+    Free free = nullptr;
+    FreeError freeError = nullptr;
+    QString problem;
+};
+
+const Library& library() {
+    static const Library loaded = [] {
+        Library result;
+        QLibrary file(QStringLiteral("secret-1"), 0);
+        if (!file.load()) {
+            result.problem = u"libsecret cannot be loaded: " + file.errorString();
+            return result;
+        }
+        result.lookup =
+            reinterpret_cast<Library::Lookup>(file.resolve("secret_password_lookup_sync"));
+        result.free = reinterpret_cast<Library::Free>(file.resolve("secret_password_free"));
+        result.freeError = reinterpret_cast<Library::FreeError>(file.resolve("g_error_free"));
+        if (!result.lookup || !result.free || !result.freeError)
+            result.problem = QStringLiteral("libsecret lacks the functions of a password lookup");
+        return result;
+    }();
+    return loaded;
+}
+
 // QtKeychain's schema: its name is not matched, binary data is stored as base64 text with the
 // type "base64".
 const SecretSchema* keychainSchema() {
@@ -36,21 +72,23 @@ bool supported() {
 }
 
 Result readBinaryEntry(const QString& service, const QString& key) {
+    const Library& secret = library();
+    if (!secret.problem.isEmpty())
+        return Result{Answer::Failed, {}, secret.problem};
     const QByteArray user = key.toUtf8();
     const QByteArray server = service.toUtf8();
     GError* error = nullptr;
-    gchar* password =
-        secret_password_lookup_sync(keychainSchema(), nullptr, &error, "user", user.constData(),
+    gchar* password = secret.lookup(keychainSchema(), nullptr, &error, "user", user.constData(),
                                     "server", server.constData(), "type", "base64", nullptr);
     if (error) {
         Result result{Answer::Failed, {}, QString::fromUtf8(error->message)};
-        g_error_free(error);
+        secret.freeError(error);
         return result;
     }
     if (!password)
         return Result{Answer::NotFound, {}, {}};
     const QByteArray encoded(password);
-    secret_password_free(password);
+    secret.free(password);
     auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return Result{Answer::Failed, {}, QStringLiteral("the entry is not base64 text")};

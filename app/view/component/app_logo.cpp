@@ -1,7 +1,7 @@
 #include "view/component/app_logo.h"
 
 #include "l10n/s.h"
-#include "support/app_paths.h"
+#include "support/asset_images.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -19,10 +19,20 @@ void AppLogo::changeEvent(QEvent* event) {
         setAccessibleName(S::current().label__logo());
 }
 
+namespace {
+QString logoAsset() {
+    return QStringLiteral("images/logo.png");
+}
+} // namespace
+
 const QPixmap& AppLogo::source() {
     // Read once per process; every logo of every screen shares it.
-    static const QPixmap pixmap(AppPaths::asset(QStringLiteral("images/logo.png")));
+    static const QPixmap pixmap = QPixmap::fromImage(AssetImages::take(logoAsset()));
     return pixmap;
+}
+
+void AppLogo::preload() {
+    AssetImages::preload(logoAsset());
 }
 
 int AppLogo::heightForLogoWidth(int logoWidth) const {

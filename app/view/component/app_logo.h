@@ -19,6 +19,8 @@ public:
 
     // The logo as shipped, decoded once per process.
     static const QPixmap& source();
+    // Starts decoding it on the thread pool, for a `source` to come.
+    static void preload();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -94,13 +94,36 @@ AppScaffold::AppScaffold(Fields fields, QWidget* content, QWidget* parent)
     column->addWidget(contentArea_, 1);
 
     menuBar_ = new AppMenuBar(stack_);
-    if (noticeListFactory())
-        setNoticeList(noticeListFactory()(stack_));
-
     indicator_ = new AppIndicator(stack_, this);
 
     if (platformUpdateSlot_ && platformUpdateBarFactory())
         setPlatformUpdateBar(platformUpdateBarFactory()(this));
+}
+
+void AppScaffold::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (overlaysBuilt_ || firstFrameWindow_)
+        return;
+    QWindow* shownIn = window()->windowHandle();
+    if (!shownIn || shownIn->isExposed()) {
+        // A screen of a window already on screen: the overlays are there for its first frame,
+        // which may need one (a dialog left open).
+        buildOverlays();
+        return;
+    }
+    firstFrameWindow_ = shownIn;
+    shownIn->installEventFilter(this);
+}
+
+void AppScaffold::buildOverlays() {
+    if (overlaysBuilt_)
+        return;
+    overlaysBuilt_ = true;
+    if (firstFrameWindow_)
+        firstFrameWindow_->removeEventFilter(this);
+    firstFrameWindow_ = nullptr;
+    if (noticeListFactory())
+        setNoticeList(noticeListFactory()(stack_));
     if (playerDialogFactory())
         setPlayerDialog(playerDialogFactory()(this));
 }
@@ -179,5 +202,11 @@ void AppScaffold::relayoutStack() {
 bool AppScaffold::eventFilter(QObject* watched, QEvent* event) {
     if (watched == stack_ && event->type() == QEvent::Resize)
         relayoutStack();
+    if (watched == firstFrameWindow_ && event->type() == QEvent::Expose &&
+        firstFrameWindow_->isExposed()) {
+        // The window paints and shows its first frame while it handles this event; the overlays
+        // are built right after.
+        QMetaObject::invokeMethod(this, &AppScaffold::buildOverlays, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -15,6 +16,10 @@ class QVBoxLayout;
 // The frame of every screen: the optional header with the criteria section and the update bars
 // below it, the screen's content, the account menu and the notice list over them, all inside the
 // loading indicator, and the player dialog over everything.
+//
+// The notice list and the player dialog are hidden until asked for. They are built when the
+// scaffold is first shown; on the window's very first showing, just after the first frame is on
+// screen, so that the window does not wait for them.
 class AppScaffold : public QWidget {
     Q_OBJECT
 public:
@@ -56,22 +61,24 @@ public:
     // Over everything; sized to the whole frame.
     void setPlayerDialog(QWidget* widget);
 
-    // Builds the player dialog for every scaffold created afterwards, as a child of `parent`,
-    // the scaffold it covers.
+    // Builds the player dialog for every scaffold shown afterwards, as a child of `parent`, the
+    // scaffold it covers.
     using OverlayFactory = std::function<QWidget*(QWidget* parent)>;
     static void setPlayerDialogFactory(OverlayFactory factory);
     // Builds the launcher's update bar for every scaffold with a header created afterwards;
     // `parent` is the scaffold, whose height the bar follows.
     static void setPlatformUpdateBarFactory(OverlayFactory factory);
-    // Builds the notice list for every scaffold created afterwards, as a child of `parent`, the
+    // Builds the notice list for every scaffold shown afterwards, as a child of `parent`, the
     // area it covers.
     static void setNoticeListFactory(OverlayFactory factory);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildOverlays();
     void relayout();
     void relayoutStack();
     static void fillSlot(QWidget* slot, QWidget* widget);
@@ -90,4 +97,7 @@ private:
     AppMenuBar* menuBar_ = nullptr;
     QPointer<QWidget> noticeList_;
     QPointer<QWidget> playerDialog_;
+    bool overlaysBuilt_ = false;
+    // The window whose first frame the overlays wait for.
+    QPointer<QWindow> firstFrameWindow_;
 };

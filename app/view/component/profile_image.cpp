@@ -2,7 +2,7 @@
 
 #include "l10n/s.h"
 #include "providers.h"
-#include "support/app_paths.h"
+#include "support/asset_images.h"
 #include "view/component/my_app_bar.h"
 #include "view/notifier/menu_bar_state_notifier.h"
 
@@ -14,6 +14,12 @@ constexpr int kPictureWidth = 24;
 constexpr int kBoxPadding = 4;
 constexpr int kArrowSize = 24;
 constexpr char32_t kArrowGlyph = 0xE5C5;
+// Twice the shown width stays sharp on high-density screens.
+constexpr int kDecodedPictureWidth = kPictureWidth * 2;
+
+QString noUserAsset() {
+    return QStringLiteral("images/icon_no_user.png");
+}
 } // namespace
 
 ProfileImage::ProfileImage(QWidget* parent) : QAbstractButton(parent) {
@@ -26,13 +32,13 @@ ProfileImage::ProfileImage(QWidget* parent) : QAbstractButton(parent) {
 }
 
 const QPixmap& ProfileImage::noUserPicture() {
-    static const QPixmap picture = [] {
-        const QPixmap source(AppPaths::asset(QStringLiteral("images/icon_no_user.png")));
-        // Twice the shown width stays sharp on high-density screens.
-        return source.isNull() ? source
-                               : source.scaledToWidth(kPictureWidth * 2, Qt::SmoothTransformation);
-    }();
+    static const QPixmap picture =
+        QPixmap::fromImage(AssetImages::take(noUserAsset(), kDecodedPictureWidth));
     return picture;
+}
+
+void ProfileImage::preloadNoUserPicture() {
+    AssetImages::preload(noUserAsset(), kDecodedPictureWidth);
 }
 
 QSize ProfileImage::sizeHint() const {

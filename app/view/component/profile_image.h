@@ -13,6 +13,8 @@ public:
 
     // The picture shown for every account, decoded once per process.
     static const QPixmap& noUserPicture();
+    // Starts decoding it on the thread pool, for a `noUserPicture` to come.
+    static void preloadNoUserPicture();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

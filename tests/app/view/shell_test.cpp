@@ -5,6 +5,7 @@
 #include "data/app_context.h"
 #include "data/app_storage.h"
 #include "domain/repository/user_repository.h"
+#include "first_frame.h"
 #include "l10n/s.h"
 #include "providers.h"
 #include "support/dot_env.h"
@@ -27,12 +28,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 // The account service as the session sees it: `me` answers with whoever is set.
@@ -77,6 +81,23 @@ UserPtr accountWithoutFacility() {
 }
 
 enum class Account { Facility, PlayerSwitchedIn, WithoutFacility };
+
+// Calls `look` with every event of the application before it is handled.
+class EventWatch : public QObject {
+public:
+    using Look = std::function<void(QObject*, QEvent*)>;
+    explicit EventWatch(Look look) : look_(std::move(look)) { qApp->installEventFilter(this); }
+    ~EventWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        look_(watched, event);
+        return false;
+    }
+
+private:
+    Look look_;
+};
 
 template <typename T> T* find(const QWidget* root, const char* name) {
     return root->findChild<T*>(QString::fromLatin1(name));
@@ -569,6 +590,75 @@ private slots:
         edit->setFocus();
         QTest::keyClick(window_->windowHandle(), Qt::Key_B);
         QCOMPARE(edit->text(), QStringLiteral("b"));
+    }
+
+    // The notice list and the player dialog: on the window's first showing they are built just
+    // after its first frame, which does not wait for them; a screen shown in a window already on
+    // screen has them before its own first frame. Either way the notice list lies over the
+    // content and the account menu, and the player dialog over everything, the loading indicator
+    // included.
+    void overlaysFollowTheFirstFrame() {
+        signIn(facilityAccount());
+        const auto overlay = [](const char* name) {
+            return [name](QWidget* parent) -> QWidget* {
+                auto* widget = new QWidget(parent);
+                widget->setObjectName(QString::fromLatin1(name));
+                widget->hide();
+                return widget;
+            };
+        };
+        AppScaffold::setNoticeListFactory(overlay("testNoticeList"));
+        AppScaffold::setPlayerDialogFactory(overlay("testPlayerDialog"));
+        const auto resetFactories = qScopeGuard([] {
+            AppScaffold::setNoticeListFactory({});
+            AppScaffold::setPlayerDialogFactory({});
+        });
+        const auto overlaysOf = [](AppScaffold* scaffold) {
+            return std::pair(scaffold->findChild<QWidget*>(QStringLiteral("testNoticeList")),
+                             scaffold->findChild<QWidget*>(QStringLiteral("testPlayerDialog")));
+        };
+
+        // What the frame has while the window paints its first frame.
+        window_ = std::make_unique<QWidget>();
+        auto* first = new AppScaffold(homeFields(), new QWidget, window_.get());
+        auto* layout = new QVBoxLayout(window_.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(first);
+        window_->resize(1280, 720);
+        std::optional<bool> overlaysAtFirstFrame;
+        EventWatch firstFrame([&](QObject* watched, QEvent* event) {
+            if (!overlaysAtFirstFrame && FirstFrame::shownBy(watched, event) == window_.get()) {
+                const auto [notices, players] = overlaysOf(first);
+                overlaysAtFirstFrame = notices || players;
+            }
+        });
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QTRY_VERIFY(overlaysAtFirstFrame.has_value());
+        QCOMPARE(*overlaysAtFirstFrame, false);
+        QTRY_VERIFY(overlaysOf(first).first && overlaysOf(first).second);
+        const auto checkStacking = [&](AppScaffold* scaffold) {
+            const auto [notices, players] = overlaysOf(scaffold);
+            QWidget* area = notices->parentWidget();
+            QCOMPARE(area, scaffold->menuBar()->parentWidget());
+            QCOMPARE(area->children().last(), notices);
+            QCOMPARE(players->parentWidget(), scaffold);
+            QCOMPARE(scaffold->indicator()->parentWidget(), scaffold);
+            QCOMPARE(scaffold->children().last(), players);
+            QCOMPARE(notices->geometry(), area->rect());
+            QCOMPARE(players->geometry(), scaffold->rect());
+        };
+        checkStacking(first);
+
+        // The next screen of the window on screen.
+        auto* next = new AppScaffold(homeFields(), new QWidget);
+        next->hide();
+        layout->addWidget(next);
+        first->hide();
+        next->show();
+        QVERIFY(overlaysOf(next).first && overlaysOf(next).second);
+        QTRY_COMPARE(next->size(), window_->size());
+        checkStacking(next);
     }
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <chrono>
+#include <cstdio>
+
+// Start-up steps for bench/startup.sh --trace: with TOVALIN_STARTUP_TRACE set, each mark prints
+// "tovalin-startup-mark <step> <steady clock, ns>" on standard error, so that the benchmark can
+// tell where the time between the process start and the first frame goes. Header only: the host,
+// the module and the benchmark's yardstick window share it. Without the variable a mark costs a
+// test of a flag.
+namespace StartupTrace {
+
+inline bool enabled() {
+    static const bool on = qEnvironmentVariableIsSet("TOVALIN_STARTUP_TRACE");
+    return on;
+}
+
+inline void mark(const char* step) {
+    if (!enabled())
+        return;
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    std::fprintf(stderr, "tovalin-startup-mark %s %lld\n", step, static_cast<long long>(now));
+    std::fflush(stderr);
+}
+
+} // namespace StartupTrace
