@@ -9,6 +9,7 @@
 #include "view/component/profile_image.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QNetworkAccessManager>
 #include <QUrl>
@@ -38,8 +39,12 @@ void StartupWarmUp::run() {
     // Decoded on the thread pool while the fonts load here.
     AppLogo::preload();
     ProfileImage::preloadNoUserPicture();
-    // The icon font first: adding a font empties Qt's font database and font cache, and
-    // everything measured before would be looked up and loaded again by the first screen.
+    // The icon font before any text is measured: adding a font empties Qt's font cache and its
+    // list of fonts, so that whatever was loaded before would be looked up and loaded again by
+    // the first screen. Not before the system's fonts are listed, though: the font listed last
+    // wins among fonts of one family, and a system with a font of the icon font's family (another
+    // version of it, say) would otherwise be drawn with that one.
+    QFontDatabase::families();
     IconFont::family();
     StartupTrace::mark("icon font");
     QFont font;
