@@ -2,6 +2,7 @@
 
 #include "support/app_paths.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
@@ -17,6 +18,20 @@ QString entryKey(const QString& relativePath, int width) {
 QHash<QString, QFuture<QImage>>& pending() {
     static QHash<QString, QFuture<QImage>> futures;
     return futures;
+}
+
+// Qt's image plugin loader is made by the first reader that looks for a decoder, and belongs to
+// the thread of that reader. Made on a worker thread, it kept the launcher from ending on
+// Windows (it is destroyed as the process ends, after that thread): a reader of nothing makes
+// it here, on the UI thread, first. It lists the plugins without loading any.
+void makePluginLoaderHere() {
+    static const bool made = [] {
+        QBuffer nothing;
+        QImageReader reader(&nothing, "png");
+        reader.setAutoDetectImageFormat(false);
+        return reader.canRead();
+    }();
+    Q_UNUSED(made);
 }
 } // namespace
 
@@ -36,6 +51,7 @@ void AssetImages::preload(const QString& relativePath, int width) {
     const QString key = entryKey(relativePath, width);
     if (pending().contains(key))
         return;
+    makePluginLoaderHere();
     pending().insert(key,
                      QtConcurrent::run(&AssetImages::decode, AppPaths::asset(relativePath), width));
 }
