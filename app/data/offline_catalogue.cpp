@@ -1,5 +1,6 @@
 #include "data/offline_catalogue.h"
 
+#include "data/app_context.h"
 #include "data/logger/logger.h"
 #include "support/app_paths.h"
 
@@ -110,4 +111,11 @@ QCoro::Task<std::optional<OfflineCatalogue>> OfflineCatalogue::load(QString toke
         log().info(u"The offline copy of the catalogue " + source + u" is not used: " +
                    read.problem);
     co_return read.catalogue;
+}
+
+QCoro::Task<std::optional<OfflineCatalogue>> OfflineCatalogue::loadForStoredLogin() {
+    const AuthPtr stored = co_await AppContext::storedAuth();
+    if (!stored)
+        co_return std::nullopt;
+    co_return co_await load(stored->token);
 }

@@ -31,4 +31,6 @@ struct OfflineCatalogue {
     // The copy made for the login `token`; none when there is none, it cannot be read, or it was
     // made for another login.
     static QCoro::Task<std::optional<OfflineCatalogue>> load(QString token);
+    // The copy made for the stored login; none without a stored login, or as `load`.
+    static QCoro::Task<std::optional<OfflineCatalogue>> loadForStoredLogin();
 };

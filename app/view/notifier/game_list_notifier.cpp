@@ -341,10 +341,7 @@ QCoro::Task<void> GameListNotifier::keepOfflineCopy(QList<Game> games) {
 QCoro::Task<void> GameListNotifier::initOffline() {
     const auto keep = keepAlive();
     const quint64 generation = ++searchGeneration_;
-    const AuthPtr stored = co_await AppContext::storedAuth();
-    std::optional<OfflineCatalogue> copy;
-    if (stored)
-        copy = co_await OfflineCatalogue::load(stored->token);
+    const std::optional<OfflineCatalogue> copy = co_await OfflineCatalogue::loadForStoredLogin();
     const QSet<qint64> installed = co_await savedGameBinaries_->recordedGameIds();
     if (generation != searchGeneration_)
         co_return;

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+class GameProcess;
+
 // What the launch queue reads from the rest of the program. Each is optional; a missing one reads
 // as an empty state.
 struct LaunchQueueHooks {
@@ -31,8 +33,6 @@ struct LaunchQueueHooks {
 // The current player's launch queue and the game processes it runs one after another. A holder
 // belongs to one login state: the container replaces it whenever the login session publishes,
 // so consumers that keep one must fetch it again after every change of the login session.
-class GameProcess;
-
 class LaunchReservedGameListNotifier : public StateNotifier<LaunchReservedGameListState> {
     Q_OBJECT
 public:
@@ -64,10 +64,9 @@ public:
     // Runs one installed game; throws when it is not installed.
     QCoro::Task<void> runGame(qint64 gameId);
     // Starts the game's program with the login and waits for its exit, without a time limit
-    // (stopRunningGame() ends it). A
-    // folder without a program is skipped. A program that cannot be started loses its
-    // installation record and the folder its marker (the files stay), so the game is offered for
-    // download again.
+    // (stopRunningGame() ends it). A folder without a program is skipped. A program that cannot
+    // be started loses its installation record and the folder its marker (the files stay), so the
+    // game is offered for download again.
     QCoro::Task<void> runGameAsWindows(SavedGameBinary record);
 
 protected:

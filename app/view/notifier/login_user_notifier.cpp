@@ -56,19 +56,13 @@ LoginUserNotifier::LoginUserNotifier(std::shared_ptr<UserRepository> repository,
 }
 
 QCoro::Task<bool> LoginUserNotifier::canGoOffline() {
-    const AuthPtr stored = co_await AppContext::storedAuth();
-    if (!stored)
-        co_return false;
-    const std::optional<OfflineCatalogue> copy = co_await OfflineCatalogue::load(stored->token);
+    const std::optional<OfflineCatalogue> copy = co_await OfflineCatalogue::loadForStoredLogin();
     co_return copy.has_value();
 }
 
 QCoro::Task<void> LoginUserNotifier::goOffline() {
     const auto keep = keepAlive();
-    const AuthPtr stored = co_await AppContext::storedAuth();
-    std::optional<OfflineCatalogue> copy;
-    if (stored)
-        copy = co_await OfflineCatalogue::load(stored->token);
+    const std::optional<OfflineCatalogue> copy = co_await OfflineCatalogue::loadForStoredLogin();
     if (!copy)
         throw ServiceUnreachableException(
             QStringLiteral("There is no offline copy of the catalogue for the stored login."));

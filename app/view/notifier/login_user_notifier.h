@@ -7,11 +7,11 @@
 #include <QCoroTask>
 #include <QTimer>
 
-class NetworkChangeWatcher;
-
 #include <chrono>
 #include <functional>
 #include <memory>
+
+class NetworkChangeWatcher;
 
 // What the login session starts in the other state holders. Each hook is optional: a holder that
 // does not exist does nothing.

@@ -39,6 +39,8 @@ ServiceUnreachablePage::ServiceUnreachablePage(QString proxyHost, bool credentia
     frame_ = new ServiceStatusFrame(
         {QStringLiteral("unreachableMessage"), QStringLiteral("unreachableRetryButton"),
          QStringLiteral("unreachableHint"), QStringLiteral("useInstalledGamesButton")});
+    // A proxy's message is long: it wraps within the window instead of widening the screen.
+    frame_->message()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame_);
@@ -67,8 +69,6 @@ void ServiceUnreachablePage::retranslate() {
                             : credentialsRefused_ ? s.error__proxy_credentials_refused(proxyHost_)
                                                   : s.error__proxy_failed(proxyHost_);
     frame_->message()->setText(message);
-    // A proxy's message is long: it wraps within the window instead of widening the screen.
-    frame_->message()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     frame_->hint()->setText(proxyHost_.isEmpty() ? s.text__service_unreachable_hint() : QString());
     frame_->setActionText(s.button__retry());
     frame_->action()->setAccessibleDescription(message);
