@@ -45,12 +45,17 @@ void StartupWarmUp::run() {
     // wins among fonts of one family, and a system with a font of the icon font's family (another
     // version of it, say) would otherwise be drawn with that one.
     QFontDatabase::families();
+    StartupTrace::mark("fonts listed");
     IconFont::family();
     StartupTrace::mark("icon font");
     QFont font;
     font.setFamilies(App::fontFamilies());
-    // Latin and Japanese text: loads the fonts of both scripts the first screen may show.
-    QFontMetrics(font).horizontalAdvance(QStringLiteral("Tovalin BASE ログイン"));
+    // Latin and Japanese text, regular and bold (buttons): loads the faces the first screen
+    // draws with. Bold is a font file of its own.
+    const QString sample = QStringLiteral("Tovalin BASE ログイン");
+    QFontMetrics(font).horizontalAdvance(sample);
+    font.setBold(true);
+    QFontMetrics(font).horizontalAdvance(sample);
     StartupTrace::mark("text font");
 
     const auto baseUrl = dotenv().get(QStringLiteral("API_BASE_URL"));

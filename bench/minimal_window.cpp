@@ -1,8 +1,11 @@
 // The yardstick of the start-up and home screen benchmarks: a plain Qt Widgets window of the
 // launcher's size.
 //
-//   tovalin_minimal_window                      reports its first frame on screen the way the
-//                                               launcher's start-up probe does, then quits
+//   tovalin_minimal_window [--text]             reports its first frame on screen the way the
+//                                               launcher's start-up probe does, then quits;
+//                                               --text: with one line of Latin and Japanese text
+//                                               in the default font, the least any window that
+//                                               shows text costs (fonts found and loaded)
 //   tovalin_minimal_window --idle SECONDS [--size WxH]
 //                                               after its first frame and a second to settle,
 //                                               idles SECONDS, then prints on standard output
@@ -15,7 +18,9 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <chrono>
@@ -105,6 +110,8 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("minimal"));
     window.setGeometry(QRect(QPoint(10, 10), size));
+    if (arguments.contains(QStringLiteral("--text")))
+        (new QVBoxLayout(&window))->addWidget(new QLabel(QStringLiteral("Tovalin BASE ログイン")));
     FirstFrameProbe probe(idleSeconds);
     app.installEventFilter(&probe);
     window.show();

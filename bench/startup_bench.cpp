@@ -1,5 +1,7 @@
 // Start-up benchmark: time from process start to the first frame on screen of
 //  - a minimal Qt Widgets window (the yardstick),
+//  - the same window with one line of text (a reference: what finding and loading fonts costs
+//    any window that shows text),
 //  - the launcher's login screen (no stored login),
 //  - the launcher's home screen "/" with a stored login,
 // each measured N times, interleaved, against the demo platform service on loopback, in fresh
@@ -52,10 +54,12 @@ struct Measurement {
 };
 
 // Runs `program` once.
-std::optional<Measurement> measure(const QString& program, const QString& workingDir,
+std::optional<Measurement> measure(const QString& program, const QStringList& arguments,
+                                   const QString& workingDir,
                                    const QProcessEnvironment& environment) {
     QProcess process;
     process.setProgram(program);
+    process.setArguments(arguments);
     process.setWorkingDirectory(workingDir);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -177,12 +181,19 @@ int main(int argc, char** argv) {
     struct Case {
         QString name;
         QString program;
-        std::optional<QString> probe;
+        std::optional<QString> probe = std::nullopt;
         bool withToken = false;
         std::optional<std::pair<QString, QString>> variable = std::nullopt;
+        QStringList arguments = {};
+        // A reference figure, not held to the goal.
+        bool reference = false;
     };
     std::vector<Case> cases = {
         {QStringLiteral("minimal Qt Widgets window"), minimal, std::nullopt, false},
+        {.name = QStringLiteral("minimal window with a line of text"),
+         .program = minimal,
+         .arguments = {QStringLiteral("--text")},
+         .reference = true},
         {QStringLiteral("launcher, login screen"), layout + u"/tovalin_base",
          QStringLiteral("/login"), false},
         {QStringLiteral("launcher, \"/\" with a stored login"), layout + u"/tovalin_base",
@@ -213,7 +224,7 @@ int main(int argc, char** argv) {
                 if (c.variable)
                     caseEnvironment.insert(c.variable->first, c.variable->second);
             }
-            const auto ms = measure(c.program, layout, caseEnvironment);
+            const auto ms = measure(c.program, c.arguments, layout, caseEnvironment);
             if (!ms) {
                 out << "run " << run << ", " << c.name << ": no first frame reported\n";
                 out.flush();
@@ -243,7 +254,7 @@ int main(int argc, char** argv) {
         const double ratio = m / yardstick;
         out << "  " << c.name << ": " << QString::number(m, 'f', 1) << " ms ("
             << QString::number(ratio, 'f', 2) << "x the minimal window)\n";
-        if (ratio > kGoal)
+        if (ratio > kGoal && !c.reference)
             within = false;
     }
     out << (within ? "within " : "NOT within ") << kGoal << "x the minimal window\n";
