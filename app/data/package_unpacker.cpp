@@ -1,5 +1,6 @@
 #include "data/package_unpacker.h"
 
+#include "data/archive_library.h"
 #include "domain/exception/file_system_exception.h"
 #include "domain/exception/game_install_exception.h"
 #include "domain/exception/insufficient_space_exception.h"
@@ -16,9 +17,6 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <cerrno>
 #include <chrono>
@@ -55,6 +53,10 @@ constexpr size_t headerBlockSize = 16 * 1024;
 
 using Archive = std::unique_ptr<struct archive, decltype(&archive_read_free)>;
 
+const ArchiveLibrary& libarchive() {
+    return ArchiveLibrary::get();
+}
+
 fs::path fsPath(const QString& path) {
     return fs::path(path.toStdU16String());
 }
@@ -85,7 +87,7 @@ FileSystemException fileFailure(const QString& operation, const QString& path,
 }
 
 PackageException packageFailure(struct archive* archive, const QString& archivePath) {
-    const char* reason = archive_error_string(archive);
+    const char* reason = libarchive().error_string(archive);
     return PackageException(
         u"Cannot read the package '" + archivePath + u"': " +
         (reason ? QString::fromLocal8Bit(reason) : QStringLiteral("unknown archive error")));
@@ -126,21 +128,21 @@ struct Utf8Locale {};
 #endif
 
 Archive openArchive(const QString& archivePath, size_t blockSize, NameCharset names) {
-    Archive archive(archive_read_new(), archive_read_free);
+    Archive archive(libarchive().read_new(), libarchive().read_free);
     if (!archive)
         throw std::bad_alloc();
     // Only the central directory carries the unix modes and tells links from files: an archive
     // without one (cut short) is refused instead of being read as a stream.
-    archive_read_support_format_zip_seekable(archive.get());
-    if (archive_read_set_format_option(archive.get(), "zip", "hdrcharset",
-                                       names == NameCharset::Bytes ? "ISO-8859-1" : "UTF-8") !=
+    libarchive().read_support_format_zip_seekable(archive.get());
+    if (libarchive().read_set_format_option(archive.get(), "zip", "hdrcharset",
+                                            names == NameCharset::Bytes ? "ISO-8859-1" : "UTF-8") !=
         ARCHIVE_OK)
         throw packageFailure(archive.get(), archivePath);
 #ifdef Q_OS_WIN
-    const int status = archive_read_open_filename_w(
+    const int status = libarchive().read_open_filename_w(
         archive.get(), reinterpret_cast<const wchar_t*>(archivePath.utf16()), blockSize);
 #else
-    const int status = archive_read_open_filename(
+    const int status = libarchive().read_open_filename(
         archive.get(), QFile::encodeName(archivePath).constData(), blockSize);
 #endif
     if (status != ARCHIVE_OK)
@@ -152,7 +154,7 @@ Archive openArchive(const QString& archivePath, size_t blockSize, NameCharset na
 // a usable entry.
 struct archive_entry* nextEntry(struct archive* archive, const QString& archivePath) {
     struct archive_entry* entry = nullptr;
-    const int status = archive_read_next_header(archive, &entry);
+    const int status = libarchive().read_next_header(archive, &entry);
     if (status == ARCHIVE_EOF)
         return nullptr;
     if (status < ARCHIVE_WARN)
@@ -172,11 +174,11 @@ QString entryText(const char* utf8, const char* raw) {
 // The entry's name as libarchive converted it; empty when it could not.
 QString convertedPath(struct archive_entry* entry) {
 #ifdef Q_OS_WIN
-    if (const wchar_t* wide = archive_entry_pathname_w(entry))
+    if (const wchar_t* wide = libarchive().entry_pathname_w(entry))
         return QString::fromWCharArray(wide);
     return {};
 #else
-    const char* utf8 = archive_entry_pathname_utf8(entry);
+    const char* utf8 = libarchive().entry_pathname_utf8(entry);
     return utf8 ? QString::fromUtf8(utf8) : QString();
 #endif
 }
@@ -288,9 +290,10 @@ Headers readHeaders(const QString& archivePath) {
     Headers headers;
     while (struct archive_entry* entry = nextEntry(archive.get(), archivePath)) {
         headers.names.append(convertedPath(entry));
-        if (archive_entry_filetype(entry) != AE_IFREG || !archive_entry_size_is_set(entry))
+        if (libarchive().entry_filetype(entry) != AE_IFREG ||
+            !libarchive().entry_size_is_set(entry))
             continue;
-        const qint64 size = qMax<qint64>(0, archive_entry_size(entry));
+        const qint64 size = qMax<qint64>(0, libarchive().entry_size(entry));
         headers.totalBytes = size > std::numeric_limits<qint64>::max() - headers.totalBytes
                                  ? std::numeric_limits<qint64>::max()
                                  : headers.totalBytes + size;
@@ -556,7 +559,7 @@ private:
     // True when the entry was written, false when it was refused.
     bool write(struct archive* archive, struct archive_entry* entry, const QString& name) {
         const std::optional<QStringList> parts = safeParts(name);
-        if (!parts || archive_entry_hardlink(entry))
+        if (!parts || libarchive().entry_hardlink(entry))
             return false;
         // A package is made for Windows: a name it cannot hold (a device, a trailing dot, a
         // stream, a reserved character) means a damaged or hostile package, on every system.
@@ -566,7 +569,7 @@ private:
                                        u"' holds a name that Windows cannot hold: '" + name +
                                        u'\'');
         }
-        const auto type = archive_entry_filetype(entry);
+        const auto type = libarchive().entry_filetype(entry);
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
             return false;
         const std::optional<QString> parent = parentFolder(*parts);
@@ -576,7 +579,7 @@ private:
         const fs::file_type existing = typeAt(path);
         if (type == AE_IFDIR) {
             if (existing == fs::file_type::not_found)
-                makeFolder(path, int(archive_entry_perm(entry)));
+                makeFolder(path, int(libarchive().entry_perm(entry)));
             else if (existing != fs::file_type::directory)
                 return false;
             if (!viaLink_)
@@ -648,7 +651,7 @@ private:
         return false;
 #else
         const std::optional<LinkTarget> target = safeLinkTarget(
-            entryText(archive_entry_symlink_utf8(entry), archive_entry_symlink(entry)));
+            entryText(libarchive().entry_symlink_utf8(entry), libarchive().entry_symlink(entry)));
         // The leading ".." parts climb from the link's real folder; they may reach the root, no
         // further.
         const qsizetype depth = parent == root_ ? 0 : parent.mid(root_.size()).count(u'/');
@@ -664,7 +667,7 @@ private:
 
     void writeFile(struct archive* archive, struct archive_entry* entry, const QString& path) {
         // Without set-user or set-group bits: a package never gets more rights than its player.
-        const int mode = int(archive_entry_perm(entry)) & 0777;
+        const int mode = int(libarchive().entry_perm(entry)) & 0777;
         QFile file(path);
         // NewOnly: the way was cleared above, and a name that reappears is never followed.
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
@@ -675,7 +678,7 @@ private:
         la_int64_t offset = 0;
         for (;;) {
             throwIfCancelled(cancel_);
-            const int status = archive_read_data_block(archive, &block, &size, &offset);
+            const int status = libarchive().read_data_block(archive, &block, &size, &offset);
             if (status == ARCHIVE_EOF)
                 break;
             // A checksum or length that does not match is only a warning to libarchive.
@@ -693,9 +696,10 @@ private:
                 throw PackageException(u"The package '" + archivePath_ +
                                        u"' holds more data than it declares");
         }
-        if (archive_entry_mtime_is_set(entry))
-            file.setFileTime(QDateTime::fromSecsSinceEpoch(archive_entry_mtime(entry), Qt::UTC),
-                             QFileDevice::FileModificationTime);
+        if (libarchive().entry_mtime_is_set(entry))
+            file.setFileTime(
+                QDateTime::fromSecsSinceEpoch(libarchive().entry_mtime(entry), Qt::UTC),
+                QFileDevice::FileModificationTime);
         file.close();
         if (file.error() != QFileDevice::NoError)
             throw fileFailure(QStringLiteral("Cannot write a file of the package"), path, file);

@@ -4,7 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 QString StoreFiles::moveAside(const QString& path) {
     const QString stamp =
@@ -21,13 +22,21 @@ QString StoreFiles::moveAside(const QString& path) {
 
 QStringList StoreFiles::temporaryFiles(const QString& path) {
     const QFileInfo info(path);
-    const QRegularExpression form(u'^' + QRegularExpression::escape(info.fileName()) +
-                                  u"\\.[A-Za-z0-9]{6}$");
+    // "<name>.XXXXXX": the six letters or digits a temporary file of the store ends in. Tested
+    // without a regular expression: this runs on the way to the first window.
+    const QString prefix = info.fileName() + u'.';
+    const auto isTemporary = [&prefix](const QString& name) {
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+            return false;
+        return std::all_of(name.cbegin() + prefix.size(), name.cend(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        });
+    };
     const QDir folder = info.absoluteDir();
     QStringList found;
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : names) {
-        if (form.match(name).hasMatch())
+        if (isTemporary(name))
             found << folder.filePath(name);
     }
     return found;

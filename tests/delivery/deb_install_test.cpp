@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -253,6 +254,36 @@ private slots:
             QVERIFY2(!owner.isEmpty(), qPrintable(found));
             QVERIFY2(depends.contains(owner), qPrintable(library + u" is in " + owner));
         }
+    }
+
+    // The libraries the module loads only when it needs them (no NEEDED entry tells
+    // dpkg-shlibdeps): the package that holds each is one of the package's dependencies.
+    void dependenciesNameTheLibrariesLoadedLater_data() {
+        QTest::addColumn<QString>("library");
+        QTest::newRow("libarchive") << QStringLiteral(TOVALIN_TEST_LIBARCHIVE_FILE);
+        QTest::newRow("libsecret") << QStringLiteral("libsecret-1.so.0");
+    }
+    void dependenciesNameTheLibrariesLoadedLater() {
+        QFETCH(QString, library);
+        const Result fields = run(QStringLiteral("dpkg-deb"),
+                                  {QStringLiteral("--field"), package_, QStringLiteral("Depends")});
+        QCOMPARE(fields.exitCode, 0);
+        const QSet<QString> depends = dependencyNames(QString::fromUtf8(fields.out));
+
+        const QString ldconfig = QStandardPaths::findExecutable(
+            QStringLiteral("ldconfig"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        QVERIFY(!ldconfig.isEmpty());
+        const Result cache = run(ldconfig, {QStringLiteral("-p")});
+        QCOMPARE(cache.exitCode, 0);
+        QString found;
+        for (const QString& line : QString::fromUtf8(cache.out).split(u'\n')) {
+            if (line.trimmed().startsWith(library + u' '))
+                found = line.section(QStringLiteral(" => "), 1).trimmed();
+        }
+        QVERIFY2(!found.isEmpty(), qPrintable(library));
+        const QString owner = owningPackage(found);
+        QVERIFY2(!owner.isEmpty(), qPrintable(found));
+        QVERIFY2(depends.contains(owner), qPrintable(library + u" is in " + owner));
     }
 
     // Started through its command from the home folder, as the desktop entry starts it, with a
