@@ -51,7 +51,7 @@ void StartupWarmUp::run() {
     QFont font;
     font.setFamilies(App::fontFamilies());
     // Latin and Japanese text, regular and bold (buttons): loads the faces the first screen
-    // draws with. Bold is a font file of its own.
+    // draws with. Bold usually comes from a font file of its own.
     const QString sample = QStringLiteral("Tovalin BASE ログイン");
     QFontMetrics(font).horizontalAdvance(sample);
     font.setBold(true);

@@ -1,43 +1,20 @@
 #include "data/archive_library.h"
 
-#include <stdexcept>
-#include <string>
-#include <type_traits>
-
 #ifdef TOVALIN_LIBARCHIVE_FILE
-#include <QLibrary>
+#include "support/runtime_library.h"
 #endif
 
 namespace {
 
 #ifdef TOVALIN_LIBARCHIVE_FILE
-// Loads the library and looks up its functions. The library is never unloaded: the functions stay
-// valid for the life of the process.
-class Resolver {
-public:
-    Resolver() : library_(QStringLiteral(TOVALIN_LIBARCHIVE_FILE)) {
-        if (!library_.load())
-            throw std::runtime_error("Cannot load " TOVALIN_LIBARCHIVE_FILE ": " +
-                                     library_.errorString().toStdString());
-    }
-
-    template <typename Function> void operator()(Function& function, const char* name) {
-        function = reinterpret_cast<Function>(library_.resolve(name));
-        if (!function)
-            throw std::runtime_error(std::string(TOVALIN_LIBARCHIVE_FILE " lacks ") + name);
-    }
-
-private:
-    QLibrary library_;
-};
-#define TOVALIN_RESOLVE(name) resolve(functions.name, "archive_" #name)
+#define TOVALIN_RESOLVE(name) library.resolve(functions.name, "archive_" #name)
 #else
 #define TOVALIN_RESOLVE(name) functions.name = &archive_##name
 #endif
 
 ArchiveLibrary load() {
 #ifdef TOVALIN_LIBARCHIVE_FILE
-    Resolver resolve;
+    RuntimeLibrary library(QStringLiteral(TOVALIN_LIBARCHIVE_FILE));
 #endif
     ArchiveLibrary functions{};
     TOVALIN_RESOLVE(read_new);

@@ -7,7 +7,7 @@
 #include "data/secret_service_lookup.h"
 
 #ifdef TOVALIN_HAVE_LIBSECRET
-#include <QLibrary>
+#include "support/runtime_library.h"
 #endif
 
 namespace SecretServiceLookup {
@@ -30,17 +30,14 @@ struct Library {
 const Library& library() {
     static const Library loaded = [] {
         Library result;
-        QLibrary file(QStringLiteral("secret-1"), 0);
-        if (!file.load()) {
-            result.problem = u"libsecret cannot be loaded: " + file.errorString();
-            return result;
+        try {
+            RuntimeLibrary file(QStringLiteral("secret-1"), 0);
+            file.resolve(result.lookup, "secret_password_lookup_sync");
+            file.resolve(result.free, "secret_password_free");
+            file.resolve(result.freeError, "g_error_free");
+        } catch (const std::runtime_error& failure) {
+            result.problem = QString::fromStdString(failure.what());
         }
-        result.lookup =
-            reinterpret_cast<Library::Lookup>(file.resolve("secret_password_lookup_sync"));
-        result.free = reinterpret_cast<Library::Free>(file.resolve("secret_password_free"));
-        result.freeError = reinterpret_cast<Library::FreeError>(file.resolve("g_error_free"));
-        if (!result.lookup || !result.free || !result.freeError)
-            result.problem = QStringLiteral("libsecret lacks the functions of a password lookup");
         return result;
     }();
     return loaded;
