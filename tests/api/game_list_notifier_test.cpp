@@ -8,6 +8,7 @@
 #include "data/binary_downloader.h"
 #include "data/file_download.h"
 #include "data/installation_marker.h"
+#include "data/offline_catalogue.h"
 #include "data/repository/app_log_repository_impl.h"
 #include "data/repository/body_part_repository_impl.h"
 #include "data/repository/bookmark_repository_impl.h"
@@ -773,6 +774,9 @@ private slots:
 
     void zipSlipPackageWritesNothingOutside() {
         createLoaded();
+        // The full load keeps an offline copy of the catalogue beside the games, written a moment
+        // after the load: it is there before the package is.
+        QTRY_VERIFY(QFile::exists(OfflineCatalogue::path()));
         scenario({{"failing_package", "zip-slip"}});
         const QString root = QFileInfo(folder()).absolutePath();
         const QStringList before = filesUnder(root);
