@@ -1,9 +1,16 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
+
+#include <chrono>
+
+#ifdef Q_OS_UNIX
+#include <time.h>
+#endif
 
 // When a top-level widget's frame reaches the screen, for start-up measurements (the launcher's
 // start-up probe and the benchmark's yardstick window share this rule). Qt paints and flushes a
@@ -40,6 +47,22 @@ inline QWidget* shownBy(QObject* watched, QEvent* event) {
 // behind the event could wait for whatever work the event loop takes up next.)
 inline void handleNow(QObject* watched, QEvent* event) {
     static_cast<QObject*>(watched)->event(event);
+}
+
+// What a measurement prints on standard error once the frame is on screen:
+// "tovalin-startup-probe <steady clock, ns> <CPU time of the process so far, all threads, ns>".
+// The CPU time is left out where the process clock is not at hand (outside Unix).
+inline QByteArray probeLine() {
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    QByteArray line = "tovalin-startup-probe " + QByteArray::number(qint64(now));
+#ifdef Q_OS_UNIX
+    timespec cpu{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) == 0)
+        line += ' ' + QByteArray::number(qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec);
+#endif
+    return line + '\n';
 }
 
 } // namespace FirstFrame

@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QWidget>
 
-#include <chrono>
 #include <cstdio>
 
 StartupProbe::StartupProbe(QString location) : location_(std::move(location)) {}
@@ -19,10 +18,6 @@ void StartupProbe::installFromEnvironment() {
     auto* probe = new StartupProbe(QString::fromUtf8(location));
     probe->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(probe);
-}
-
-QByteArray StartupProbe::line(qint64 nanoseconds) {
-    return "tovalin-startup-probe " + QByteArray::number(nanoseconds) + '\n';
 }
 
 bool StartupProbe::eventFilter(QObject* watched, QEvent* event) {
@@ -39,9 +34,7 @@ bool StartupProbe::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void StartupProbe::report() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    const QByteArray text = line(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
-    std::fputs(text.constData(), stderr);
+    std::fputs(FirstFrame::probeLine().constData(), stderr);
     std::fflush(stderr);
     QCoreApplication::exit(0);
 }

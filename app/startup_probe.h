@@ -5,7 +5,8 @@
 
 // Start-up measurement for bench/: with TOVALIN_STARTUP_PROBE set to a location ("/login", "/"),
 // the first frame the window puts on screen while that location is shown prints
-// "tovalin-startup-probe <steady clock, ns>" on standard error and ends the process with code 0.
+// "tovalin-startup-probe <steady clock, ns> <CPU time, ns>" on standard error
+// (`FirstFrame::probeLine`) and ends the process with code 0.
 // Without the variable nothing is installed.
 class StartupProbe : public QObject {
     Q_OBJECT
@@ -14,9 +15,6 @@ public:
 
     // Installs the probe when the variable is set.
     static void installFromEnvironment();
-
-    // The line printed for a frame at `nanoseconds` on the steady clock.
-    static QByteArray line(qint64 nanoseconds);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -23,7 +23,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <chrono>
 #include <cstdio>
 
 #include <sys/resource.h>
@@ -62,10 +61,7 @@ protected:
                 QTimer::singleShot(1000, [this] { idle(); });
                 return true;
             }
-            const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
-            std::fprintf(stderr, "tovalin-startup-probe %lld\n", static_cast<long long>(now));
+            std::fputs(FirstFrame::probeLine().constData(), stderr);
             std::fflush(stderr);
             QCoreApplication::exit(0);
             return true;

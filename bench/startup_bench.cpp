@@ -9,6 +9,9 @@
 //
 //   startup_bench [--runs N] [--trace] [--variant NAME=VALUE]
 //
+// Each program also reports the CPU time it has used by its first frame, all threads together: the
+// work each start does, which other load on the machine bends far less than the time.
+//
 // With --trace the programs also report their start-up steps (TOVALIN_STARTUP_TRACE), and the
 // medians of each step's time since the process start are printed per program. --variant adds the
 // login screen started with NAME=VALUE in its environment, interleaved with the others: an A/B
@@ -47,9 +50,11 @@ qint64 steadyNow() {
         .count();
 }
 
-// One run: milliseconds from the process start to its first frame, and to each step it marked.
+// One run: milliseconds from the process start to its first frame, and to each step it marked;
+// the CPU milliseconds the process had used by its first frame.
 struct Measurement {
     double firstFrame = 0;
+    std::optional<double> cpu;
     std::vector<std::pair<QByteArray, double>> steps;
 };
 
@@ -78,7 +83,10 @@ std::optional<Measurement> measure(const QString& program, const QStringList& ar
     const QList<QByteArray> lines = process.readAllStandardError().split('\n');
     for (const QByteArray& line : lines) {
         if (line.startsWith("tovalin-startup-probe ")) {
-            result.firstFrame = since(line.mid(22));
+            const QList<QByteArray> fields = line.mid(22).trimmed().split(' ');
+            result.firstFrame = since(fields.at(0));
+            if (fields.size() > 1)
+                result.cpu = double(fields.at(1).toLongLong()) / 1e6;
             framed = true;
         } else if (line.startsWith("tovalin-startup-mark ")) {
             const QByteArray rest = line.mid(21);
@@ -212,6 +220,7 @@ int main(int argc, char** argv) {
                          std::pair(assignment.left(equals), assignment.mid(equals + 1))});
     }
     std::map<QString, std::vector<double>> results;
+    std::map<QString, std::vector<double>> cpuTimes;
     // Per program, its steps in the order of the first run, each with its times.
     std::map<QString, std::vector<std::pair<QByteArray, std::vector<double>>>> steps;
     QTextStream out(stdout);
@@ -231,6 +240,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
             results[c.name].push_back(ms->firstFrame);
+            if (ms->cpu)
+                cpuTimes[c.name].push_back(*ms->cpu);
             auto& named = steps[c.name];
             for (const auto& [step, at] : ms->steps) {
                 auto found = std::find_if(named.begin(), named.end(),
@@ -258,6 +269,17 @@ int main(int argc, char** argv) {
             within = false;
     }
     out << (within ? "within " : "NOT within ") << kGoal << "x the minimal window\n";
+    if (cpuTimes[cases[0].name].size() == size_t(runs)) {
+        const double yardstickCpu = median(cpuTimes[cases[0].name]);
+        out << "\nCPU time by the first frame (medians, all threads):\n";
+        for (const Case& c : cases) {
+            if (cpuTimes[c.name].size() != size_t(runs))
+                continue;
+            const double m = median(cpuTimes[c.name]);
+            out << "  " << c.name << ": " << QString::number(m, 'f', 1) << " ms ("
+                << QString::number(m / yardstickCpu, 'f', 2) << "x the minimal window)\n";
+        }
+    }
     if (trace) {
         for (const Case& c : cases) {
             out << "\nsteps of " << c.name << " (median ms since the process start):\n";
