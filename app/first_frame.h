@@ -1,12 +1,12 @@
 #pragma once
 
+#include "startup_trace.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
-
-#include <chrono>
 
 #ifdef Q_OS_UNIX
 #include <time.h>
@@ -53,10 +53,7 @@ inline void handleNow(QObject* watched, QEvent* event) {
 // "tovalin-startup-probe <steady clock, ns> <CPU time of the process so far, all threads, ns>".
 // The CPU time is left out where the process clock is not at hand (outside Unix).
 inline QByteArray probeLine() {
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::steady_clock::now().time_since_epoch())
-                         .count();
-    QByteArray line = "tovalin-startup-probe " + QByteArray::number(qint64(now));
+    QByteArray line = "tovalin-startup-probe " + QByteArray::number(StartupTrace::steadyNow());
 #ifdef Q_OS_UNIX
     timespec cpu{};
     if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) == 0)

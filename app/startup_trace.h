@@ -17,13 +17,19 @@ inline bool enabled() {
     return on;
 }
 
+// The steady clock in nanoseconds: the time base of the marks, the start-up probe and the
+// benchmark that reads them.
+inline qint64 steadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 inline void mark(const char* step) {
     if (!enabled())
         return;
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::steady_clock::now().time_since_epoch())
-                         .count();
-    std::fprintf(stderr, "tovalin-startup-mark %s %lld\n", step, static_cast<long long>(now));
+    std::fprintf(stderr, "tovalin-startup-mark %s %lld\n", step,
+                 static_cast<long long>(steadyNow()));
     std::fflush(stderr);
 }
 

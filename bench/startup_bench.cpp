@@ -22,6 +22,7 @@
 #include "data/app_storage.h"
 #include "dev_server.h"
 #include "domain/model/auth.h"
+#include "startup_trace.h"
 #include "support/copy_directory.h"
 #include "support/dot_env.h"
 #include "support/task_runner.h"
@@ -36,19 +37,12 @@
 #include <QCoroTask>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <vector>
 
 namespace {
-
-qint64 steadyNow() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // One run: milliseconds from the process start to its first frame, and to each step it marked;
 // the CPU milliseconds the process had used by its first frame.
@@ -68,7 +62,7 @@ std::optional<Measurement> measure(const QString& program, const QStringList& ar
     process.setWorkingDirectory(workingDir);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    const qint64 started = steadyNow();
+    const qint64 started = StartupTrace::steadyNow();
     process.start();
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -259,13 +253,15 @@ int main(int argc, char** argv) {
     out << "\nmedians of " << runs << " runs (platform "
         << qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")) << ", settings key "
         << (privateSession ? "in a credential store" : "in a key file") << "):\n";
+    // One line of a table; the ratio to the minimal window's figure.
+    const auto report = [&out](const QString& name, double m, double base) {
+        out << "  " << name << ": " << QString::number(m, 'f', 1) << " ms ("
+            << QString::number(m / base, 'f', 2) << "x the minimal window)\n";
+        return m / base;
+    };
     bool within = true;
     for (const Case& c : cases) {
-        const double m = median(results[c.name]);
-        const double ratio = m / yardstick;
-        out << "  " << c.name << ": " << QString::number(m, 'f', 1) << " ms ("
-            << QString::number(ratio, 'f', 2) << "x the minimal window)\n";
-        if (ratio > kGoal && !c.reference)
+        if (report(c.name, median(results[c.name]), yardstick) > kGoal && !c.reference)
             within = false;
     }
     out << (within ? "within " : "NOT within ") << kGoal << "x the minimal window\n";
@@ -273,11 +269,8 @@ int main(int argc, char** argv) {
         const double yardstickCpu = median(cpuTimes[cases[0].name]);
         out << "\nCPU time by the first frame (medians, all threads):\n";
         for (const Case& c : cases) {
-            if (cpuTimes[c.name].size() != size_t(runs))
-                continue;
-            const double m = median(cpuTimes[c.name]);
-            out << "  " << c.name << ": " << QString::number(m, 'f', 1) << " ms ("
-                << QString::number(m / yardstickCpu, 'f', 2) << "x the minimal window)\n";
+            if (cpuTimes[c.name].size() == size_t(runs))
+                report(c.name, median(cpuTimes[c.name]), yardstickCpu);
         }
     }
     if (trace) {
