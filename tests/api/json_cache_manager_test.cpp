@@ -240,6 +240,10 @@ private slots:
         case Answer::AnnouncedTooLong:
             scripted.body = validPng;
             scripted.announcedLength = JsonCacheManager::kMaxImageBytes + 1;
+            // Sent slowly, so the connection stays open and the length alone refuses the answer.
+            // A short body and a closed connection at once would be a body cut short, which Qt's
+            // HTTP sends again by itself when the close comes before it has read the head.
+            scripted.trickle = std::chrono::milliseconds(100);
             break;
         case Answer::EndlessTooLong:
             scripted.body = validPng;
